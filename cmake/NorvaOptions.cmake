@@ -1,0 +1,38 @@
+# Compiler settings shared by every target of the project.
+
+# Warnings for the project's own code (JUCE's sources get the compiler defaults).
+add_library(norva_warnings INTERFACE)
+target_compile_options(norva_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                                -Wno-sign-conversion)
+
+# The audio code relies on IEEE semantics (NaN checks must mean something): fast-math is
+# never used. The portable baseline is x86-64-v2 (SSE4.2, every x86-64 CPU since about
+# 2009); the hot kernels carry a second clone for x86-64-v3 (AVX2 + FMA) that the loader
+# picks at start-up on CPUs that have it (see dsp/Simd.h).
+option(NORVA_NATIVE "Tune the whole build for the building machine's CPU (-march=native)" OFF)
+add_library(norva_arch INTERFACE)
+if(NORVA_NATIVE)
+  target_compile_options(norva_arch INTERFACE -march=native)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  target_compile_options(norva_arch INTERFACE -march=x86-64-v2)
+endif()
+target_compile_options(norva_arch INTERFACE -fno-fast-math -ffp-contract=fast)
+
+# Defines library `name` from every .cpp below the current folder (minus EXCLUDE regexes),
+# linking LIBS publicly. With no sources yet it is an interface library carrying LIBS.
+function(norva_add_glob_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(_pattern ${ARG_EXCLUDE})
+    list(FILTER _sources EXCLUDE REGEX "${_pattern}")
+  endforeach()
+  if(_sources)
+    add_library(${name} STATIC ${_sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE norva_warnings)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+  endif()
+endfunction()

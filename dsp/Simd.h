@@ -1,0 +1,53 @@
+// Eight-lane float vectors for the hot loops, and the attribute that builds a hot kernel
+// twice: once for the portable baseline and once for AVX2 + FMA, chosen when the program
+// loads. Every per-sample loop over resonators works on groups of 8 floats.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+namespace norva::dsp {
+
+// Eight floats processed as one value; lowered to two SSE registers on the baseline target
+// and to one AVX register on x86-64-v3.
+typedef float Float8 __attribute__((vector_size(32), aligned(32)));
+
+// Lanes per vector; every float array of a bank is padded to a multiple of this.
+inline constexpr std::size_t kLanes = 8;
+
+// Rounds a count up to a whole number of 8-lane groups.
+constexpr std::size_t padToLanes(std::size_t count) noexcept {
+  return (count + kLanes - 1) / kLanes * kLanes;
+}
+
+// Loads 8 floats from a 32-byte aligned address.
+inline Float8 load8(const float* p) noexcept {
+  Float8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Stores 8 floats to a 32-byte aligned address.
+inline void store8(float* p, const Float8& v) noexcept {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Broadcasts one value to all lanes.
+inline Float8 splat8(float x) noexcept {
+  return Float8{x, x, x, x, x, x, x, x};
+}
+
+// Sum of the 8 lanes, in a fixed order (deterministic).
+inline float sumLanes(const Float8& v) noexcept {
+  return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
+}
+
+} // namespace norva::dsp
+
+// Marks a hot kernel for a second, AVX2 + FMA build selected at load time on CPUs that have
+// it. The baseline build runs on any x86-64-v2 CPU.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__AVX2__)
+#define NORVA_HOT_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define NORVA_HOT_KERNEL
+#endif
