@@ -3,7 +3,8 @@
 # Warnings for the project's own code (JUCE's sources get the compiler defaults).
 add_library(norva_warnings INTERFACE)
 target_compile_options(norva_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-                                                -Wno-sign-conversion)
+                                                -Wno-sign-conversion
+                                                -Wno-psabi)
 
 # The audio code relies on IEEE semantics (NaN checks must mean something): fast-math is
 # never used. The portable baseline is x86-64-v2 (SSE4.2, every x86-64 CPU since about

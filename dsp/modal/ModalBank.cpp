@@ -1,1 +1,199 @@
-// placeholder
+#include "dsp/modal/ModalBank.h"
+
+#include "dsp/Simd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace norva::dsp::modal {
+
+namespace {
+// Longest stretch of samples rendered per pass over the modes (the accumulators' length).
+constexpr std::size_t kChunk = 64;
+} // namespace
+
+void ModalBank::prepare(double newSampleRate, std::size_t capacity) {
+  sampleRate = newSampleRate;
+  cosines.assign(capacity, 0.0); // throws std::length_error when too large
+  sines.assign(capacity, 0.0);
+  const std::size_t padded = padToLanes(capacity);
+  for (auto* buffer :
+       {&poleRe, &poleIm, &excitation, &outputWeight, &tapWeight, &stateRe, &stateIm})
+    buffer->allocate(padded);
+  outputLanes.allocate(kChunk * kLanes);
+  tapLanes.allocate(kChunk * kLanes);
+  activeCount = 0;
+  lastTap = 0.0f;
+}
+
+void ModalBank::reset() noexcept {
+  stateRe.clear();
+  stateIm.clear();
+  lastTap = 0.0f;
+}
+
+void ModalBank::setModes(std::span<const Mode> modes) noexcept {
+  const std::size_t capacity = cosines.size();
+  std::size_t j = 0;
+  for (const Mode& mode : modes) {
+    if (j >= capacity)
+      break;
+    if (mode.frequency <= 0.0 || mode.frequency >= sampleRate / 2.0)
+      continue;
+    const double omega = 2.0 * std::numbers::pi * mode.frequency;
+    cosines[j] = std::cos(omega / sampleRate);
+    sines[j] = std::sin(omega / sampleRate);
+    // A force impulse F gives the displacement-like response F*gain*T/w*e^(-d*t)*sin(wt).
+    excitation[j] = static_cast<float>(mode.inputGain / (omega * sampleRate));
+    outputWeight[j] = mode.outputGain;
+    tapWeight[j] = mode.tapGain;
+    setDecay(j, mode.decay);
+    ++j;
+  }
+  for (std::size_t i = j; i < activeCount; ++i) {
+    stateRe[i] = 0.0f;
+    stateIm[i] = 0.0f;
+  }
+  activeCount = j;
+}
+
+void ModalBank::setDecay(std::size_t index, double decay) noexcept {
+  if (index >= cosines.size())
+    return;
+  const double r = std::exp(-std::max(decay, 0.0) / sampleRate);
+  poleRe[index] = static_cast<float>(r * cosines[index]);
+  poleIm[index] = static_cast<float>(r * sines[index]);
+}
+
+float ModalBank::advance() noexcept {
+  float output = 0.0f;
+  float tapSum = 0.0f;
+  for (std::size_t j = 0; j < activeCount; ++j) {
+    const float a = stateRe[j];
+    const float b = stateIm[j];
+    const float c = poleRe[j];
+    const float s = poleIm[j];
+    const float a1 = c * a - s * b;
+    const float b1 = s * a + c * b;
+    stateRe[j] = a1;
+    stateIm[j] = b1;
+    output += outputWeight[j] * b1;
+    tapSum += tapWeight[j] * b1;
+  }
+  lastTap = tapSum;
+  return output;
+}
+
+void ModalBank::excite(float force) noexcept {
+  for (std::size_t j = 0; j < activeCount; ++j)
+    stateRe[j] += force * excitation[j];
+}
+
+void ModalBank::pluck(std::span<const float> values) noexcept {
+  const std::size_t count = std::min(values.size(), activeCount);
+  for (std::size_t j = 0; j < count; ++j)
+    stateRe[j] += values[j];
+}
+
+float ModalBank::processSample(float force) noexcept {
+  const float output = advance();
+  excite(force);
+  return output;
+}
+
+void ModalBank::renderBlock(std::span<float> output, std::span<float> tapOutput) noexcept {
+  const bool withTap = !tapOutput.empty() && tapOutput.size() >= output.size();
+  for (std::size_t start = 0; start < output.size(); start += kChunk) {
+    const std::size_t count = std::min(kChunk, output.size() - start);
+    if (withTap)
+      renderChunk<true>(output.data() + start, tapOutput.data() + start, count);
+    else
+      renderChunk<false>(output.data() + start, nullptr, count);
+  }
+  // The tap of the last sample is the tap weights applied to the final state.
+  float tapSum = 0.0f;
+  for (std::size_t j = 0; j < activeCount; ++j)
+    tapSum += tapWeight[j] * stateIm[j];
+  if (!output.empty())
+    lastTap = tapSum;
+}
+
+namespace {
+
+// Runs `count` samples of G groups of 8 modes starting at `offset`, adding the weighted
+// imaginary parts into per-sample, per-lane accumulators.
+template <std::size_t G, bool WithTap>
+NORVA_HOT_KERNEL void runGroups(const float* poleRe, const float* poleIm, const float* outW,
+                                const float* tapW, float* stateRe, float* stateIm, float* outLanes,
+                                float* tapLanes, std::size_t count) noexcept {
+  Float8 c[G], s[G], a[G], b[G], ow[G], tw[G];
+  for (std::size_t g = 0; g < G; ++g) {
+    c[g] = load8(poleRe + g * kLanes);
+    s[g] = load8(poleIm + g * kLanes);
+    a[g] = load8(stateRe + g * kLanes);
+    b[g] = load8(stateIm + g * kLanes);
+    ow[g] = load8(outW + g * kLanes);
+    if constexpr (WithTap)
+      tw[g] = load8(tapW + g * kLanes);
+  }
+  for (std::size_t t = 0; t < count; ++t) {
+    Float8 out = load8(outLanes + t * kLanes);
+    Float8 tp{};
+    if constexpr (WithTap)
+      tp = load8(tapLanes + t * kLanes);
+    for (std::size_t g = 0; g < G; ++g) {
+      const Float8 a1 = c[g] * a[g] - s[g] * b[g];
+      const Float8 b1 = s[g] * a[g] + c[g] * b[g];
+      a[g] = a1;
+      b[g] = b1;
+      out += ow[g] * b1;
+      if constexpr (WithTap)
+        tp += tw[g] * b1;
+    }
+    store8(outLanes + t * kLanes, out);
+    if constexpr (WithTap)
+      store8(tapLanes + t * kLanes, tp);
+  }
+  for (std::size_t g = 0; g < G; ++g) {
+    store8(stateRe + g * kLanes, a[g]);
+    store8(stateIm + g * kLanes, b[g]);
+  }
+}
+
+} // namespace
+
+template <bool WithTap>
+void ModalBank::renderChunk(float* output, float* tapOutput, std::size_t count) noexcept {
+  const std::size_t padded = padToLanes(activeCount);
+  std::fill_n(outputLanes.data(), count * kLanes, 0.0f);
+  if constexpr (WithTap)
+    std::fill_n(tapLanes.data(), count * kLanes, 0.0f);
+
+  std::size_t j = 0;
+  for (; j + 4 * kLanes <= padded; j += 4 * kLanes)
+    runGroups<4, WithTap>(poleRe.data() + j, poleIm.data() + j, outputWeight.data() + j,
+                          tapWeight.data() + j, stateRe.data() + j, stateIm.data() + j,
+                          outputLanes.data(), tapLanes.data(), count);
+  for (; j < padded; j += kLanes)
+    runGroups<1, WithTap>(poleRe.data() + j, poleIm.data() + j, outputWeight.data() + j,
+                          tapWeight.data() + j, stateRe.data() + j, stateIm.data() + j,
+                          outputLanes.data(), tapLanes.data(), count);
+
+  for (std::size_t t = 0; t < count; ++t) {
+    output[t] += sumLanes(load8(outputLanes.data() + t * kLanes));
+    if constexpr (WithTap)
+      tapOutput[t] += sumLanes(load8(tapLanes.data() + t * kLanes));
+  }
+}
+
+float ModalBank::outputEnergy() const noexcept {
+  float energy = 0.0f;
+  for (std::size_t j = 0; j < activeCount; ++j) {
+    const float w = outputWeight[j];
+    energy += w * w * (stateRe[j] * stateRe[j] + stateIm[j] * stateIm[j]);
+  }
+  return energy;
+}
+
+} // namespace norva::dsp::modal

@@ -40,8 +40,8 @@ public:
   void pluck(std::span<const float> values) noexcept;
   // advance() then excite(force); returns the output of the advance.
   float processSample(float force) noexcept;
-  // Free evolution over output.size() samples, adding the output (and, when tapOutput is
-  // not empty, the tap) sums into the buffers.
+  // Free evolution over output.size() samples, adding the output sums into `output` and,
+  // when tapOutput is at least as long (it may be empty), the tap sums into `tapOutput`.
   void renderBlock(std::span<float> output, std::span<float> tapOutput) noexcept;
 
   // Tap sum of the latest sample.
