@@ -1,0 +1,73 @@
+#include "plugins/i18n/SharedSettings.h"
+
+#include "plugins/core/AtomicFile.h"
+#include "plugins/core/NestingDepth.h"
+#include "plugins/core/TextFile.h"
+#include "plugins/i18n/Text.h"
+
+namespace norva::plugins::i18n {
+namespace {
+
+// The parsed JSON of a text, or void when it is not JSON (or nested implausibly deep).
+juce::var parseJson(const juce::String& text) {
+  if (!core::jsonNestingWithin(text))
+    return {};
+  juce::var parsed;
+  if (juce::JSON::parse(text, parsed).failed())
+    return {};
+  return parsed;
+}
+
+} // namespace
+
+SharedSettings::SharedSettings(juce::File settingsFile) : file(std::move(settingsFile)) {}
+
+juce::File SharedSettings::defaultFile() {
+  return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+      .getChildFile("NorvaKelm")
+      .getChildFile("common.json");
+}
+
+juce::var SharedSettings::load() const {
+  const auto text = core::readTextFile(file);
+  return text ? parseJson(*text) : juce::var();
+}
+
+juce::String SharedSettings::getValue(const juce::String& key) const {
+  const auto settings = load();
+  if (auto* object = settings.getDynamicObject())
+    return object->getProperty(key).toString();
+  return {};
+}
+
+core::Status SharedSettings::setValue(const juce::String& key, const juce::String& value) const {
+  const auto failure = [this] {
+    return core::Error{core::errorCode::fileSystem,
+                       format(juce::translate("Could not save settings: {file}"),
+                              {{"file", file.getFullPathName()}})};
+  };
+
+  // Start from the file's object; a file that is not a JSON object starts afresh. A file
+  // that exists but cannot be read is left alone rather than replaced by a lone member.
+  juce::var settings;
+  if (file.exists()) {
+    const auto text = core::readTextFile(file);
+    if (!text)
+      return failure();
+    settings = parseJson(*text);
+  }
+  if (!settings.isObject() || settings.getDynamicObject() == nullptr)
+    settings = juce::var(new juce::DynamicObject());
+
+  settings.getDynamicObject()->setProperty(key, value);
+
+  const auto folder = file.getParentDirectory();
+  if (!folder.isDirectory() && folder.createDirectory().failed())
+    return failure();
+  // Multi-line JSON, numbers with at most 15 decimals, CR LF line ends.
+  if (!core::writeTextAtomically(file, juce::JSON::toString(settings, false, 15)))
+    return failure();
+  return core::Status::success();
+}
+
+} // namespace norva::plugins::i18n
