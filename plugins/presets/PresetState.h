@@ -1,0 +1,23 @@
+// Checks and repairs of parameter-tree states that come from preset files.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace norva::plugins::presets {
+
+// Parses preset XML text; null unless it parses (within a sane nesting depth) and its
+// root element has the given tag.
+std::unique_ptr<juce::XmlElement> parseStateXml(const juce::String& text,
+                                                const juce::Identifier& rootTag);
+
+// Removes every PARAM value that is not a finite single-precision number, so that such a
+// parameter takes its default instead of a NaN or an overflowing value.
+void removeUnusableValues(juce::ValueTree& state);
+
+// Gives every PARAM child of the state that names a parameter of the tree but has no value
+// the parameter's current value, so the state describes every parameter it lists.
+void fillMissingValues(juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree);
+
+} // namespace norva::plugins::presets
