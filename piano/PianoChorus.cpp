@@ -445,6 +445,9 @@ void PianoChorus::renderBlock(std::span<float> output) noexcept {
     for (; i + 4 <= liveCount; i += 4)
       ringGroups<4>(&live[i], poleRe.data(), poleIm.data(), outputIm.data(), outputRe.data(),
                     stateRe.data(), stateIm.data(), scratch.data(), count);
+    for (; i + 2 <= liveCount; i += 2)
+      ringGroups<2>(&live[i], poleRe.data(), poleIm.data(), outputIm.data(), outputRe.data(),
+                    stateRe.data(), stateIm.data(), scratch.data(), count);
     for (; i < liveCount; ++i)
       ringGroups<1>(&live[i], poleRe.data(), poleIm.data(), outputIm.data(), outputRe.data(),
                     stateRe.data(), stateIm.data(), scratch.data(), count);
