@@ -175,6 +175,10 @@ void ModalBank::renderChunk(float* output, float* tapOutput, std::size_t count) 
     runGroups<4, WithTap>(poleRe.data() + j, poleIm.data() + j, outputWeight.data() + j,
                           tapWeight.data() + j, stateRe.data() + j, stateIm.data() + j,
                           outputLanes.data(), tapLanes.data(), count);
+  for (; j + 2 * kLanes <= padded; j += 2 * kLanes)
+    runGroups<2, WithTap>(poleRe.data() + j, poleIm.data() + j, outputWeight.data() + j,
+                          tapWeight.data() + j, stateRe.data() + j, stateIm.data() + j,
+                          outputLanes.data(), tapLanes.data(), count);
   for (; j < padded; j += kLanes)
     runGroups<1, WithTap>(poleRe.data() + j, poleIm.data() + j, outputWeight.data() + j,
                           tapWeight.data() + j, stateRe.data() + j, stateIm.data() + j,
