@@ -66,10 +66,7 @@ void PresetManager::rescanUserPresets() {
   if (userFolder.isDirectory()) {
     for (const auto& file : userFolder.findChildFiles(juce::File::findFiles, false,
                                                       juce::String("*") + fileExtension)) {
-      auto name = file.getFileNameWithoutExtension();
-      if (name.isEmpty()) // a bare ".norvapreset" names no preset
-        continue;
-      userPresets.push_back({std::move(name), userCategory, false, file, {}});
+      userPresets.push_back({file.getFileNameWithoutExtension(), userCategory, false, file, {}});
     }
   }
   // Case-insensitive by name; exact comparison breaks ties so the order never depends on
@@ -113,11 +110,10 @@ Status PresetManager::saveUserPreset(const juce::String& name) {
     return Error{errorCode::invalid, juce::translate("The preset needs a name")};
 
   // A name made only of characters that files cannot hold leaves no file name.
-  const auto fileName = fileNameFor(trimmed);
-  const auto target = userFolder.getChildFile(fileName);
-  if (target.getFileNameWithoutExtension().isEmpty())
+  if (juce::File::createLegalFileName(trimmed).isEmpty())
     return Error{errorCode::invalid, juce::translate("The preset needs a name")};
 
+  const auto target = userFolder.getChildFile(fileNameFor(trimmed));
   if (!userFolder.isDirectory() && userFolder.createDirectory().failed())
     return Error{errorCode::fileSystem,
                  i18n::format(juce::translate("Cannot create preset folder: {folder}"),
@@ -177,10 +173,7 @@ Status PresetManager::applyXml(const juce::String& xmlText, const juce::String& 
     if (auto* parameter = tree.getParameter(id))
       kept.emplace_back(parameter, parameter->getValue());
 
-  auto state = juce::ValueTree::fromXml(*xml);
-  removeUnusableValues(state);
-  tree.replaceState(state);
-  fillMissingValues(tree.state, tree);
+  tree.replaceState(stateForTree(*xml, tree));
 
   for (const auto& [parameter, value] : kept)
     parameter->setValueNotifyingHost(value);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace norva::plugins::presets {
 namespace {
@@ -32,6 +33,38 @@ void removeUnusableValues(juce::ValueTree& state) {
     if (!std::isfinite(value) || std::abs(value) > std::numeric_limits<float>::max())
       child.removeProperty(valueProperty, nullptr);
   }
+}
+
+juce::ValueTree stateForTree(const juce::XmlElement& xml,
+                             juce::AudioProcessorValueTreeState& tree) {
+  auto source = juce::ValueTree::fromXml(xml);
+  removeUnusableValues(source);
+
+  std::map<juce::String, juce::ValueTree> named; // the last child of each id
+  for (auto child : source)
+    if (child.hasType(paramType))
+      named[child.getProperty(idProperty).toString()] = child;
+
+  juce::ValueTree state(source.getType());
+  state.copyPropertiesFrom(source, nullptr);
+  for (auto* parameter : tree.processor.getParameters()) {
+    auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+    if (ranged == nullptr)
+      continue;
+    juce::ValueTree child;
+    if (const auto found = named.find(ranged->paramID); found != named.end()) {
+      child = found->second.createCopy();
+      if (!child.hasProperty(valueProperty))
+        child.setProperty(valueProperty, ranged->convertFrom0to1(ranged->getDefaultValue()),
+                          nullptr);
+    } else {
+      child = juce::ValueTree(paramType);
+      child.setProperty(idProperty, ranged->paramID, nullptr);
+      child.setProperty(valueProperty, tree.getRawParameterValue(ranged->paramID)->load(), nullptr);
+    }
+    state.appendChild(child, nullptr);
+  }
+  return state;
 }
 
 void fillMissingValues(juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree) {

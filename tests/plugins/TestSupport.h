@@ -1,0 +1,65 @@
+// Small helpers for the foundation's tests: a scratch folder and a processor that only
+// holds a parameter tree.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace norva::testing {
+
+// A fresh empty folder below the system's temporary folder, removed with its content.
+class ScratchFolder {
+public:
+  ScratchFolder()
+      : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                   .getNonexistentChildFile("norva-test", "", false)) {
+    folder.createDirectory();
+  }
+  ~ScratchFolder() { folder.deleteRecursively(); }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // The folder.
+  const juce::File& get() const { return folder; }
+  // A child of the folder.
+  juce::File child(const juce::String& name) const { return folder.getChildFile(name); }
+
+private:
+  juce::File folder;
+};
+
+// An audio processor that holds a parameter tree with state type "PARAMETERS" and nothing
+// else.
+class TreeProcessor : public juce::AudioProcessor {
+public:
+  explicit TreeProcessor(juce::AudioProcessorValueTreeState::ParameterLayout layout)
+      : tree(*this, nullptr, "PARAMETERS", std::move(layout)) {}
+
+  const juce::String getName() const override { return "Test"; }
+  void prepareToPlay(double, int) override {}
+  void releaseResources() override {}
+  void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+  double getTailLengthSeconds() const override { return 0.0; }
+  bool acceptsMidi() const override { return false; }
+  bool producesMidi() const override { return false; }
+  juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+  bool hasEditor() const override { return false; }
+  int getNumPrograms() override { return 1; }
+  int getCurrentProgram() override { return 0; }
+  void setCurrentProgram(int) override {}
+  const juce::String getProgramName(int) override { return {}; }
+  void changeProgramName(int, const juce::String&) override {}
+  void getStateInformation(juce::MemoryBlock&) override {}
+  void setStateInformation(const void*, int) override {}
+
+  // The plain value of a parameter.
+  float value(const char* id) const { return tree.getRawParameterValue(id)->load(); }
+  // Sets a parameter to a plain value.
+  void set(const char* id, float plain) {
+    auto* parameter = tree.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+  }
+
+  juce::AudioProcessorValueTreeState tree;
+};
+
+} // namespace norva::testing
