@@ -181,8 +181,10 @@ void MidiLibrary::rescan() {
     const juce::File folder(path);
     if (!folder.isDirectory())
       continue;
-    for (const auto& found : scanFolder(folder, known, maximumFilesPerFolder))
-      songs.add(found.file);
+    auto found = scanFolder(folder, known, maximumFilesPerFolder);
+    sortNatural(found);
+    for (const auto& entry : found)
+      songs.add(entry.file);
   }
 }
 
