@@ -23,11 +23,11 @@ TEST(Language, FromCodeReadsTheFirstTwoLettersOfTheTrimmedLowerCaseText) {
     const char* text;
     std::optional<Language> expected;
   } cases[] = {
-      {"en", Language::english},  {"EN", Language::english}, {"en_GB", Language::english},
-      {"de", Language::german},   {"DE", Language::german},  {"de_AT", Language::german},
+      {"en", Language::english},     {"EN", Language::english},   {"en_GB", Language::english},
+      {"de", Language::german},      {"DE", Language::german},    {"de_AT", Language::german},
       {" de-ch ", Language::german}, {"DE-at", Language::german}, {"deutsch", Language::german},
-      {"fr", std::nullopt},       {"", std::nullopt},        {"d", std::nullopt},
-      {"  ", std::nullopt},       {"e n", std::nullopt},
+      {"fr", std::nullopt},          {"", std::nullopt},          {"d", std::nullopt},
+      {"  ", std::nullopt},          {"e n", std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(fromCode(c.text), c.expected) << "'" << c.text << "'";

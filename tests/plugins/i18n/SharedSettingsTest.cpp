@@ -1,5 +1,5 @@
-#include "plugins/i18n/LanguageSetting.h"
 #include "plugins/i18n/SharedSettings.h"
+#include "plugins/i18n/LanguageSetting.h"
 #include "tests/plugins/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -87,8 +87,8 @@ TEST_F(SharedSettingsTest, WritesUtf8WithoutByteOrderMarkWithCrLfAndCreatesTheFo
 }
 
 TEST_F(SharedSettingsTest, ContentThatIsNotAnObjectReadsAsNoChoiceAndIsReplacedOnWrite) {
-  for (const char* content : {"[\"language\", \"de\"]", "not json at all", "{\"language\": ",
-                              "\"de\"", "", "{\"language\": 3}"}) {
+  for (const char* content : {"[\"language\", \"de\"]", "not json at all",
+                              "{\"language\": ", "\"de\"", "", "{\"language\": 3}"}) {
     SCOPED_TRACE(content);
     write(content);
     EXPECT_FALSE(language.getChosen().has_value());

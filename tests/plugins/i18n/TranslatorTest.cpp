@@ -1,6 +1,6 @@
+#include "plugins/i18n/Translator.h"
 #include "plugins/i18n/FoundationTranslations.h"
 #include "plugins/i18n/Text.h"
-#include "plugins/i18n/Translator.h"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout smallLayout() {
       0.0f));
   layout.add(std::make_unique<juce::AudioParameterFloat>(
       juce::ParameterID{"warmth", 1}, "Warmth", juce::NormalisableRange<float>(0.0f, 1.0f), 0.5f));
-  layout.add(std::make_unique<juce::AudioParameterChoice>(
-      juce::ParameterID{"model", 1}, "Model", juce::StringArray{"A", "B", "C"}, 0));
-  layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"compOn", 1}, "Comp",
-                                                        false));
+  layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{"model", 1}, "Model",
+                                                          juce::StringArray{"A", "B", "C"}, 0));
+  layout.add(
+      std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"compOn", 1}, "Comp", false));
   return layout;
 }
 
@@ -229,8 +229,9 @@ TEST_F(PresetManagerTest, SaveFailuresReportTheFolderOrFileAndKeepTheCurrentName
 TEST_F(PresetManagerTest, AUserFileThatNamesSomeParametersChangesOnlyThose) {
   processor.set("volume", -10.0f);
   processor.set("model", 1.0f);
-  writeUserFile("Partial", "<PARAMETERS><PARAM id=\"warmth\" value=\"0.8\"/>"
-                           "<PARAM id=\"compOn\"/><PARAM id=\"unknown\" value=\"3\"/></PARAMETERS>");
+  writeUserFile("Partial",
+                "<PARAMETERS><PARAM id=\"warmth\" value=\"0.8\"/>"
+                "<PARAM id=\"compOn\"/><PARAM id=\"unknown\" value=\"3\"/></PARAMETERS>");
   manager.rescanUserPresets();
   processor.set("compOn", 1.0f);
   ASSERT_TRUE(manager.load(0).ok());
@@ -250,9 +251,9 @@ TEST_F(PresetManagerTest, AUserFileThatNamesSomeParametersChangesOnlyThose) {
       ++withValue;
   EXPECT_EQ(withValue, 4);
   EXPECT_NE(xml->getChildByAttribute("id", "volume"), nullptr);
-  EXPECT_FLOAT_EQ(static_cast<float>(
-                      xml->getChildByAttribute("id", "volume")->getDoubleAttribute("value")),
-                  -10.0f);
+  EXPECT_FLOAT_EQ(
+      static_cast<float>(xml->getChildByAttribute("id", "volume")->getDoubleAttribute("value")),
+      -10.0f);
 }
 
 TEST_F(PresetManagerTest, UnreadablePresetsFailWithTheirNameAndChangeNothing) {
