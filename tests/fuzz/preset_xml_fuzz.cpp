@@ -1,0 +1,114 @@
+// libFuzzer harness: arbitrary bytes as a user preset file, loaded through the preset
+// manager. A load either fails with "Cannot read preset: fuzz" (code 3) and changes
+// nothing, or leaves every parameter at a finite value inside its range; the file itself
+// is never rewritten by the load.
+#include "plugins/presets/PresetManager.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+juce::AudioProcessorValueTreeState::ParameterLayout layout() {
+  juce::AudioProcessorValueTreeState::ParameterLayout result;
+  result.add(std::make_unique<juce::AudioParameterFloat>(
+      juce::ParameterID{"volume", 1}, "Volume", juce::NormalisableRange<float>(-24, 12, 0.1f), 0));
+  result.add(std::make_unique<juce::AudioParameterFloat>(
+      juce::ParameterID{"trebleDamping", 1}, "Treble damping",
+      juce::NormalisableRange<float>(0.25f, 4, 0, 0.43068f), 1));
+  result.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{"model", 1}, "Model",
+                                                          juce::StringArray{"A", "B", "C"}, 0));
+  result.add(
+      std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"compOn", 1}, "Comp", false));
+  result.add(std::make_unique<juce::AudioParameterInt>(juce::ParameterID{"transpose", 1},
+                                                       "Transpose", -24, 24, 0));
+  return result;
+}
+
+struct Processor : juce::AudioProcessor {
+  Processor() : tree(*this, nullptr, "PARAMETERS", layout()) {}
+  const juce::String getName() const override { return "Fuzz"; }
+  void prepareToPlay(double, int) override {}
+  void releaseResources() override {}
+  void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+  double getTailLengthSeconds() const override { return 0; }
+  bool acceptsMidi() const override { return false; }
+  bool producesMidi() const override { return false; }
+  juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+  bool hasEditor() const override { return false; }
+  int getNumPrograms() override { return 1; }
+  int getCurrentProgram() override { return 0; }
+  void setCurrentProgram(int) override {}
+  const juce::String getProgramName(int) override { return {}; }
+  void changeProgramName(int, const juce::String&) override {}
+  void getStateInformation(juce::MemoryBlock&) override {}
+  void setStateInformation(const void*, int) override {}
+  juce::AudioProcessorValueTreeState tree;
+};
+
+struct Fixture {
+  juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getChildFile("norva-preset-fuzz-" + juce::String(::getpid()));
+  juce::File file = folder.getChildFile("fuzz.norvapreset");
+  Processor processor;
+  std::unique_ptr<norva::plugins::presets::PresetManager> manager;
+
+  Fixture() {
+    folder.createDirectory();
+    file.replaceWithText("");
+    manager = std::make_unique<norva::plugins::presets::PresetManager>(processor.tree, folder);
+  }
+};
+
+void check(bool condition) {
+  if (!condition)
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Fixture fixture;
+  auto& processor = fixture.processor;
+
+  for (auto* parameter : processor.getParameters())
+    parameter->setValueNotifyingHost(0.3f);
+  fixture.processor.tree.state.setProperty("presetName", "before", nullptr);
+  check(fixture.file.replaceWithData(data, size));
+
+  std::vector<float> before;
+  for (auto* parameter : processor.getParameters())
+    before.push_back(parameter->getValue());
+
+  const auto result = fixture.manager->load(0);
+  if (!result.ok()) {
+    check(result.error().code == 3);
+    check(result.error().message == "Cannot read preset: fuzz");
+    check(fixture.manager->getCurrentName() == "before");
+    for (int i = 0; i < processor.getParameters().size(); ++i)
+      check(processor.getParameters()[i]->getValue() == before[static_cast<size_t>(i)]);
+  } else {
+    check(fixture.manager->getCurrentName() == "fuzz");
+    for (auto* parameter : processor.getParameters()) {
+      auto* ranged = static_cast<juce::RangedAudioParameter*>(parameter);
+      const float value = processor.tree.getRawParameterValue(ranged->paramID)->load();
+      check(std::isfinite(value));
+      check(value >= ranged->getNormalisableRange().start);
+      check(value <= ranged->getNormalisableRange().end);
+    }
+    // What is captured afterwards is a complete, readable state.
+    const auto captured = juce::parseXML(fixture.manager->captureState());
+    check(captured != nullptr && captured->getNumChildElements() == 5);
+  }
+
+  juce::MemoryBlock after;
+  check(fixture.file.loadFileAsData(after));
+  check(after.getSize() == size && (size == 0 || std::memcmp(after.getData(), data, size) == 0));
+  return 0;
+}

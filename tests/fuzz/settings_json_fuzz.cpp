@@ -1,0 +1,51 @@
+// libFuzzer harness: arbitrary bytes as the shared settings file. Reading never changes the
+// file; choosing a language afterwards always succeeds, leaves a JSON object whose
+// `language` is "de", and keeps every member of an object that was there before.
+#include "plugins/i18n/LanguageSetting.h"
+#include "plugins/i18n/SharedSettings.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace {
+
+void check(bool condition) {
+  if (!condition)
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const juce::File file =
+      juce::File::getSpecialLocation(juce::File::tempDirectory)
+          .getChildFile("norva-settings-fuzz-" + juce::String(::getpid()))
+          .getChildFile("NorvaKelm")
+          .getChildFile("common.json");
+  file.getParentDirectory().createDirectory();
+  check(file.replaceWithData(data, size));
+
+  const norva::plugins::i18n::SharedSettings settings(file);
+  const norva::plugins::i18n::LanguageSetting language(settings);
+  const auto before = settings.load();
+  (void)settings.getValue("language");
+  (void)language.resolve("fr");
+
+  juce::MemoryBlock unchanged;
+  check(file.loadFileAsData(unchanged));
+  check(unchanged.getSize() == size &&
+        (size == 0 || std::memcmp(unchanged.getData(), data, size) == 0));
+
+  check(language.choose(norva::plugins::i18n::Language::german).ok());
+  const auto after = settings.load();
+  check(after.getDynamicObject() != nullptr);
+  check(after["language"].toString() == "de");
+  check(language.getChosen() == norva::plugins::i18n::Language::german);
+  if (auto* old = before.getDynamicObject())
+    for (const auto& member : old->getProperties())
+      check(after.hasProperty(member.name));
+  return 0;
+}
