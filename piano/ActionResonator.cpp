@@ -24,6 +24,10 @@ constexpr double ln60dB = -6.907755278982137;
 constexpr double resonanceWidth = 0.17;
 // Peak heights of the first, second and third resonance of a contact.
 constexpr double resonanceHeights[3] = {1.0, 0.6, 0.35};
+// Mode state magnitude treated as silence: far below anything audible (mode gains are at most
+// a few hundred) and far above the subnormal range (1.2e-38), which a quiet mode cannot reach
+// within one chunk.
+constexpr float kQuietState = 1e-30f;
 
 bool positiveFinite(double x) noexcept {
   return x > 0.0 && std::isfinite(x);
@@ -69,13 +73,16 @@ NORVA_HOT_KERNEL bool runSlot(ActionResonator::Slot& s, float* excitation, int s
   return true;
 }
 
-// Rings G groups of 8 modes over `count` samples, adding each sample's excitation row to the
-// real parts first when Excited, and adds gain * the weighted imaginary parts to the outputs.
-template <std::size_t G, bool Excited>
+// Rings G groups of 8 modes over `count` samples: adds each sample's excitation row (rows
+// `stride` floats apart; stride 0 repeats one row) to the real parts, advances the modes and
+// adds gain * the weighted imaginary parts to the outputs. One code path for excited and free
+// ringing keeps the arithmetic, and so the output, the same however the audio is cut into
+// blocks.
+template <std::size_t G>
 NORVA_HOT_KERNEL void ringModes(const float* poleRe, const float* poleIm, const float* gainLeft,
                                 const float* gainRight, float* stateRe, float* stateIm,
-                                const float* excitation, float* left, float* right, float gain,
-                                std::size_t count) noexcept {
+                                const float* excitation, std::size_t stride, float* left,
+                                float* right, float gain, std::size_t count) noexcept {
   Float8 c[G], s[G], a[G], b[G], gl[G], gr[G];
   for (std::size_t g = 0; g < G; ++g) {
     c[g] = load8(poleRe + g * kLanes);
@@ -88,8 +95,7 @@ NORVA_HOT_KERNEL void ringModes(const float* poleRe, const float* poleIm, const 
   for (std::size_t t = 0; t < count; ++t) {
     Float8 l{}, r{};
     for (std::size_t g = 0; g < G; ++g) {
-      if constexpr (Excited)
-        a[g] += load8(excitation + t * ActionResonator::kMaxModes + g * kLanes);
+      a[g] += load8(excitation + t * stride + g * kLanes);
       const Float8 a1 = c[g] * a[g] - s[g] * b[g];
       const Float8 b1 = s[g] * a[g] + c[g] * b[g];
       a[g] = a1;
@@ -106,27 +112,20 @@ NORVA_HOT_KERNEL void ringModes(const float* poleRe, const float* poleIm, const 
   }
 }
 
-template <bool Excited>
-void ringAll(std::size_t groups, const float* poleRe, const float* poleIm, const float* gainLeft,
-             const float* gainRight, float* stateRe, float* stateIm, const float* excitation,
-             float* left, float* right, float gain, std::size_t count) noexcept {
+using RingKernel = void (*)(const float*, const float*, const float*, const float*, float*, float*,
+                            const float*, std::size_t, float*, float*, float, std::size_t) noexcept;
+
+// The kernel for a resonator of `groups` groups of 8 modes (1..4).
+RingKernel ringKernel(std::size_t groups) noexcept {
   switch (groups) {
   case 1:
-    ringModes<1, Excited>(poleRe, poleIm, gainLeft, gainRight, stateRe, stateIm, excitation, left,
-                          right, gain, count);
-    break;
+    return &ringModes<1>;
   case 2:
-    ringModes<2, Excited>(poleRe, poleIm, gainLeft, gainRight, stateRe, stateIm, excitation, left,
-                          right, gain, count);
-    break;
+    return &ringModes<2>;
   case 3:
-    ringModes<3, Excited>(poleRe, poleIm, gainLeft, gainRight, stateRe, stateIm, excitation, left,
-                          right, gain, count);
-    break;
+    return &ringModes<3>;
   default:
-    ringModes<4, Excited>(poleRe, poleIm, gainLeft, gainRight, stateRe, stateIm, excitation, left,
-                          right, gain, count);
-    break;
+    return &ringModes<4>;
   }
 }
 
@@ -213,6 +212,7 @@ void ActionResonator::reset() noexcept {
   activeSlots = 0;
   slotEnd = 0;
   remaining = 0;
+  clock = 0;
 }
 
 void ActionResonator::strike(const Contact& contact) noexcept {
@@ -303,19 +303,25 @@ void ActionResonator::process(std::span<float> left, std::span<float> right, flo
   if (remaining <= 0)
     return;
   const std::size_t n = std::min(left.size(), right.size());
-  const std::size_t groups = padded / kLanes;
-  for (std::size_t start = 0; start < n; start += kChunk) {
-    const std::size_t chunk = std::min(kChunk, n - start);
-    if (activeSlots > 0) {
+  const RingKernel ring = ringKernel(padded / kLanes);
+  for (std::size_t start = 0; start < n;) {
+    // Chunks end on multiples of kChunk samples of the resonator's own clock, so the audio
+    // does not depend on the block sizes.
+    const std::size_t chunk = std::min(kChunk - clock, n - start);
+    const bool excited = activeSlots > 0;
+    if (excited)
       excite(chunk);
-      ringAll<true>(groups, poleRe.data(), poleIm.data(), gainLeft.data(), gainRight.data(),
-                    stateRe.data(), stateIm.data(), excitation.data(), left.data() + start,
-                    right.data() + start, gain, chunk);
-    } else {
-      ringAll<false>(groups, poleRe.data(), poleIm.data(), gainLeft.data(), gainRight.data(),
-                     stateRe.data(), stateIm.data(), nullptr, left.data() + start,
-                     right.data() + start, gain, chunk);
-    }
+    ring(poleRe.data(), poleIm.data(), gainLeft.data(), gainRight.data(), stateRe.data(),
+         stateIm.data(), excited ? excitation.data() : silence.data(), excited ? kMaxModes : 0,
+         left.data() + start, right.data() + start, gain, chunk);
+    start += chunk;
+    clock = (clock + chunk) % kChunk;
+    // A mode that has died away to nothing is set to exactly zero before its numbers turn
+    // subnormal (slow, and they would leak into the output).
+    if (clock == 0)
+      for (std::size_t j = 0; j < padded; ++j)
+        if (std::abs(stateRe[j]) + std::abs(stateIm[j]) < kQuietState)
+          stateRe[j] = stateIm[j] = 0.0f;
   }
   // Counted down by the whole block; held at 0 so it cannot wrap.
   remaining = n >= static_cast<std::size_t>(remaining) ? 0 : remaining - static_cast<int>(n);

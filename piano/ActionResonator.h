@@ -149,11 +149,14 @@ private:
   alignas(32) std::array<float, kMaxModes> stateIm{};
   // Excitation of every mode for each sample of the current chunk.
   alignas(32) std::array<float, kChunk * kMaxModes> excitation{};
+  // The excitation row of a sample without contacts.
+  alignas(32) std::array<float, kMaxModes> silence{};
   std::array<Slot, kMaxSlots> slots{};
   int activeSlots = 0;
   std::size_t slotEnd = 0; // one past the highest slot that may be active
   int remaining = 0;
   int tail = 0;
+  std::size_t clock = 0; // samples rendered, modulo kChunk
 };
 
 } // namespace norva::piano
