@@ -1,5 +1,7 @@
 #include "piano/PianoPresets.h"
 
+#include "plugins/presets/PresetState.h"
+
 #include <NorvaCorvelContent.h>
 
 namespace norva::piano {
@@ -33,7 +35,8 @@ void registerFactoryPresets(plugins::presets::PresetManager& manager,
   if (ids == nullptr)
     return;
 
-  const auto defaults = tree.copyState();
+  auto defaults = tree.copyState();
+  plugins::presets::fillMissingValues(defaults, tree);
   for (const auto& id : *ids) {
     const auto preset = readEmbeddedJson("presets_" + id.toString().replace("-", "_") + "_json");
     auto* parameters = preset.getProperty("parameters", {}).getDynamicObject();

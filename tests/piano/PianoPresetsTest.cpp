@@ -50,6 +50,8 @@ TEST_F(PianoPresetsTest, TheNineFactoryPresetsInIndexOrder) {
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->hasTagName("PARAMETERS"));
     EXPECT_EQ(xml->getNumChildElements(), kParameterCount);
+    for (auto* param : xml->getChildIterator())
+      EXPECT_TRUE(param->hasAttribute("value")) << param->getStringAttribute("id");
   }
 }
 
