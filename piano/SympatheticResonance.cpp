@@ -305,6 +305,12 @@ float SympatheticResonance::energyOf(int k) const noexcept {
   return energy;
 }
 
+bool SympatheticResonance::isRinging() const noexcept {
+  const auto active = [](const Key& key) { return key.active; };
+  return std::any_of(keys.begin(), keys.end(), active) ||
+         std::any_of(duplex.begin(), duplex.end(), active);
+}
+
 int SympatheticResonance::countActiveKeys() const noexcept {
   return static_cast<int>(
       std::count_if(keys.begin(), keys.end(), [](const Key& key) { return key.active; }));

@@ -70,6 +70,8 @@ public:
   const std::array<bool, kPorts>& listeningPorts() noexcept;
   // Vibration energy of key k's string.
   float energyOf(int k) const noexcept;
+  // True while any key string or duplex segment holds energy.
+  bool isRinging() const noexcept;
   // Number of key strings that hold energy.
   int countActiveKeys() const noexcept;
   // A key string (for inspection).

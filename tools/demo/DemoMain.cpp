@@ -1,16 +1,16 @@
-// norva-corvel-demo: strikes each of the 88 keys of each instrument model in turn, at a
-// rising velocity, and writes what the strings give the bridge to a stereo WAV file.
+// norva-corvel-demo: strikes each of the 88 keys of each instrument model in turn, from soft
+// to loud, through the piano engine (dampers, soundboard, sympathetic strings, action noise),
+// and writes the result to a stereo WAV file.
 
-#include "piano/PianoKey.h"
+#include "piano/PianoEngine.h"
 #include "tools/common/ProgressBar.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "tools/common/WavFile.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +27,8 @@ struct Options {
 void printUsage() {
   std::puts("Usage: norva-corvel-demo [--output FILE.wav] [--rate 44100|48000|96000]\n"
             "Strikes every key of the small grand, the upright and the concert grand in turn,\n"
-            "from soft to loud, and writes the sound of the strings to FILE.wav.");
+            "from soft to loud (the top octave with the sustain pedal down), and writes the\n"
+            "sound to FILE.wav.");
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -54,9 +55,32 @@ bool parse(int argc, char** argv, Options& options) {
 }
 
 constexpr double kKeySpacing = 0.18; // s between successive strokes
-constexpr double kHold = 0.35;       // s each key is held before its damper falls
-constexpr double kModelGap = 2.5;    // s of ringing out between models
-constexpr std::size_t kBlock = 256;
+constexpr double kHold = 0.35;       // s each key is held
+constexpr double kModelGap = 3.0;    // s of ringing out after the last key of a model
+constexpr int kPedalFrom = 96;       // the keys from here up are played with the pedal down
+
+struct Event {
+  double time;
+  int note;    // 0 for a pedal event
+  float value; // velocity, 0 for a release; pedal position for a pedal event
+};
+
+std::vector<Event> eventsOfOneModel() {
+  std::vector<Event> events;
+  for (int note = 21; note <= 108; ++note) {
+    const double t = (note - 21) * kKeySpacing;
+    // MIDI velocity rising from 20 to 120 across the keyboard.
+    const float velocity = static_cast<float>((20.0 + 100.0 * (note - 21) / 87.0) / 127.0);
+    if (note == kPedalFrom)
+      events.push_back({t - 0.05, 0, 1.0f});
+    events.push_back({t, note, velocity});
+    events.push_back({t + kHold, note, 0.0f});
+  }
+  events.push_back({88 * kKeySpacing + 1.0, 0, 0.0f});
+  std::stable_sort(events.begin(), events.end(),
+                   [](const Event& a, const Event& b) { return a.time < b.time; });
+  return events;
+}
 
 } // namespace
 
@@ -66,62 +90,52 @@ int main(int argc, char** argv) {
     return 2;
 
   const double rate = options.sampleRate;
-  const double modelSeconds = 88 * kKeySpacing + kModelGap;
-  const auto modelSamples = static_cast<std::size_t>(modelSeconds * rate);
+  const auto modelSamples = static_cast<std::size_t>((88 * kKeySpacing + kModelGap) * rate);
   const std::size_t total = modelSamples * kModelCount;
   std::vector<float> left(total, 0.0f), right(total, 0.0f);
+  const std::vector<Event> events = eventsOfOneModel();
 
-  std::vector<std::unique_ptr<PianoKey>> keys;
-  for (int k = 0; k < 88; ++k) {
-    keys.push_back(std::make_unique<PianoKey>());
-    keys.back()->prepare(rate);
-  }
-  std::vector<float> scratch(kBlock);
+  auto engine = std::make_unique<PianoEngine>();
+  engine->prepare(rate);
   norva::tools::ProgressBar progress("Rendering");
-
   for (int model = 0; model < kModelCount; ++model) {
-    const ScaleDesign& design = scaleDesign(static_cast<ModelKind>(model));
-    for (int k = 0; k < 88; ++k)
-      keys[static_cast<std::size_t>(k)]->setNote(computeNote(design, k + 21, 440.0));
+    engine->reset();
+    engine->setModel(static_cast<ModelKind>(model));
     const std::size_t base = modelSamples * static_cast<std::size_t>(model);
-    for (std::size_t start = 0; start < modelSamples; start += kBlock) {
-      const std::size_t count = std::min(kBlock, modelSamples - start);
-      const double t = static_cast<double>(start) / rate;
-      for (int k = 0; k < 88; ++k) {
-        PianoKey& key = *keys[static_cast<std::size_t>(k)];
-        const double strikeTime = k * kKeySpacing;
-        if (t <= strikeTime && strikeTime < t + static_cast<double>(count) / rate) {
-          Strike stroke;
-          // Hammer speed from about pianissimo (0.4 m/s) to fortissimo (5 m/s).
-          stroke.hammerSpeed = 0.4 + 4.6 * std::pow(k / 87.0, 1.3);
-          stroke.upright = design.upright;
-          key.setDamperEngagement(0.0);
-          key.strike(stroke);
-        }
-        if (t > strikeTime + kHold)
-          key.setDamperEngagement(1.0);
-        if (!key.isSounding())
-          continue;
-        std::fill_n(scratch.begin(), count, 0.0f);
-        key.render({scratch.data(), count});
-        key.releaseIfSilent();
-        // Bass to the left, treble to the right, as the player hears it.
-        const double angle = (0.15 + 0.7 * k / 87.0) * 1.5707963267948966;
-        const auto gl = static_cast<float>(std::cos(angle));
-        const auto gr = static_cast<float>(std::sin(angle));
-        for (std::size_t i = 0; i < count; ++i) {
-          left[base + start + i] += gl * scratch[i];
-          right[base + start + i] += gr * scratch[i];
-        }
+    std::size_t done = 0;
+    for (std::size_t e = 0; e <= events.size(); ++e) {
+      const std::size_t until =
+          e < events.size()
+              ? std::min(modelSamples,
+                         static_cast<std::size_t>(std::max(0.0, events[e].time) * rate))
+              : modelSamples;
+      if (until > done) {
+        engine->render({left.data() + base + done, until - done},
+                       {right.data() + base + done, until - done});
+        done = until;
+        progress.update(static_cast<double>(base + done) / static_cast<double>(total));
       }
-      progress.update((static_cast<double>(base + start + count)) / static_cast<double>(total));
+      if (e == events.size())
+        break;
+      const Event& event = events[e];
+      if (event.note == 0)
+        engine->setSustainPedal(event.value);
+      else if (event.value > 0.0f)
+        engine->noteOn(event.note, event.value);
+      else
+        engine->noteOff(event.note, 0.5f);
     }
-    for (auto& key : keys)
-      key->reset();
+    // The undamped treble may still ring: fade the last half second out before the next model.
+    const auto fade = static_cast<std::size_t>(0.5 * rate);
+    for (std::size_t i = 0; i < fade; ++i) {
+      const float g = static_cast<float>(fade - i) / static_cast<float>(fade);
+      left[base + modelSamples - fade + i] *= g;
+      right[base + modelSamples - fade + i] *= g;
+    }
   }
   progress.finish();
 
-  // Bridge force in newtons becomes a signal peaking at -1 dBFS.
+  // Bring the whole demo to a peak of -1 dBFS.
   float peak = 0.0f;
   for (std::size_t i = 0; i < total; ++i)
     peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
@@ -131,38 +145,12 @@ int main(int argc, char** argv) {
     right[i] *= gain;
   }
 
-  const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(options.output);
-  const juce::File temporary = file.getSiblingFile(file.getFileName() + ".partial");
-  {
-    std::unique_ptr<juce::OutputStream> stream =
-        std::make_unique<juce::FileOutputStream>(temporary);
-    if (!static_cast<juce::FileOutputStream*>(stream.get())->openedOk()) {
-      std::fprintf(stderr, "norva-corvel-demo: cannot write '%s'\n",
-                   file.getFullPathName().toRawUTF8());
-      return 1;
-    }
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(stream.get(), rate, 2, 24, {}, 0));
-    if (writer == nullptr) {
-      std::fprintf(stderr, "norva-corvel-demo: cannot create a WAV writer\n");
-      return 1;
-    }
-    stream.release(); // the writer owns the stream now
-    const float* channels[] = {left.data(), right.data()};
-    if (!writer->writeFromFloatArrays(channels, 2, static_cast<int>(total))) {
-      std::fprintf(stderr, "norva-corvel-demo: writing '%s' failed\n",
-                   file.getFullPathName().toRawUTF8());
-      temporary.deleteFile();
-      return 1;
-    }
-  }
-  if (!temporary.moveFileTo(file)) {
-    std::fprintf(stderr, "norva-corvel-demo: cannot write '%s'\n",
-                 file.getFullPathName().toRawUTF8());
-    temporary.deleteFile();
+  const std::string error = norva::tools::writeStereoWav(options.output, left, right, rate,
+                                                         norva::tools::WavFormat::pcm24);
+  if (!error.empty()) {
+    std::fprintf(stderr, "norva-corvel-demo: %s\n", error.c_str());
     return 1;
   }
-  std::printf("%s\n", file.getFullPathName().toRawUTF8());
+  std::printf("%s\n", std::filesystem::absolute(options.output).string().c_str());
   return 0;
 }
