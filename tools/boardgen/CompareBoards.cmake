@@ -11,8 +11,8 @@ foreach(name smallgrand_board.json upright_board.json concertgrand_board.json)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${CONTENT}/${name}"
                           "${OUTPUT}/${name}" RESULT_VARIABLE different)
   if(NOT different EQUAL 0)
-    message(FATAL_ERROR "${name} differs from what boardgen writes; run boardgen "
-                        "<build>/... piano/content and commit the result")
+    message(FATAL_ERROR "${name} differs from what boardgen writes: run "
+                        "'<build>/tools/boardgen/boardgen piano/content' and commit the result")
   endif()
 endforeach()
 message(STATUS "all three board documents reproduced")
