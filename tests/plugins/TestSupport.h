@@ -4,6 +4,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace norva::testing {
 
 // A fresh empty folder below the system's temporary folder, removed with its content.
@@ -25,6 +29,27 @@ public:
 
 private:
   juce::File folder;
+};
+
+// Limits the size of files this process may write, as a full disk would: writes beyond the
+// limit fail (with EFBIG; the signal that would end the process is ignored meanwhile).
+class ScopedFileSizeLimit {
+public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~ScopedFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+  }
+
+private:
+  rlimit previous{};
+  void (*previousHandler)(int) = nullptr;
 };
 
 // An audio processor that holds a parameter tree with state type "PARAMETERS" and nothing

@@ -63,6 +63,18 @@ TEST(AtomicFile, FailsWithoutTouchingAnythingWhenTheTargetCannotBeReplaced) {
   EXPECT_FALSE(writeTextAtomically(juce::File(), "x"));
 }
 
+TEST(AtomicFile, AFailedWriteKeepsTheOldContentAndLeavesNoTemporaryFile) {
+  testing::ScratchFolder scratch;
+  const auto target = scratch.child("settings.json");
+  ASSERT_TRUE(target.replaceWithText("old content"));
+  {
+    testing::ScopedFileSizeLimit full(16);
+    EXPECT_FALSE(writeTextAtomically(target, juce::String::repeatedString("new ", 100)));
+  }
+  EXPECT_EQ(target.loadFileAsString(), "old content");
+  EXPECT_EQ(childCount(scratch.get()), 1);
+}
+
 TEST(TextFile, ReadsRegularFilesAndRefusesTheRest) {
   testing::ScratchFolder scratch;
   const auto file = scratch.child("a.txt");

@@ -111,6 +111,22 @@ TEST_F(SharedSettingsTest, DeeplyNestedContentReadsAsNoChoiceWithoutExhaustingTh
   EXPECT_EQ(language.getChosen(), Language::german);
 }
 
+TEST_F(SharedSettingsTest, AFullDiskKeepsTheOldSettingsWhole) {
+  const juce::String old = "{\"theme\": \"dark\", \"language\": \"en\"}";
+  write(old);
+  core::Status result;
+  {
+    testing::ScopedFileSizeLimit full(8);
+    result = language.choose(Language::german);
+  }
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().code, 3);
+  EXPECT_EQ(result.error().message, "Could not save settings: " + file.getFullPathName());
+  EXPECT_EQ(file.loadFileAsString(), old);
+  EXPECT_EQ(file.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories),
+            1);
+}
+
 TEST_F(SharedSettingsTest, AFileThatCannotBeWrittenGivesErrorThreeAndStaysAsItWas) {
   // The settings path is a folder: it can be neither read nor replaced.
   ASSERT_TRUE(file.createDirectory());

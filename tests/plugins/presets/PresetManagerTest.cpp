@@ -226,6 +226,28 @@ TEST_F(PresetManagerTest, SaveFailuresReportTheFolderOrFileAndKeepTheCurrentName
   EXPECT_EQ(manager.getCurrentName(), "Studio");
 }
 
+TEST_F(PresetManagerTest, AFullDiskKeepsTheExistingPresetFileWhole) {
+  processor.set("volume", -3.0f);
+  ASSERT_TRUE(manager.saveUserPreset("Mine").ok());
+  const auto file = folder.getChildFile("Mine.norvapreset");
+  const auto saved = file.loadFileAsString();
+  ASSERT_TRUE(manager.load(0).ok());
+
+  processor.set("volume", 6.0f);
+  core::Status result;
+  {
+    testing::ScopedFileSizeLimit full(64);
+    result = manager.saveUserPreset("Mine");
+  }
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().code, 3);
+  EXPECT_EQ(result.error().message, "Cannot write preset: " + file.getFullPathName());
+  EXPECT_EQ(file.loadFileAsString(), saved);
+  EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+  ASSERT_TRUE(manager.load(0).ok());
+  EXPECT_FLOAT_EQ(processor.value("volume"), -3.0f);
+}
+
 TEST_F(PresetManagerTest, AUserFileThatNamesSomeParametersChangesOnlyThose) {
   processor.set("volume", -10.0f);
   processor.set("model", 1.0f);
