@@ -42,35 +42,74 @@ int samplesOf(double samples) noexcept {
   return static_cast<int>(std::floor(samples));
 }
 
-// Plays one contact's pulse into the chunk's excitation rows (stride kMaxModes) for up to
-// `samples` samples; returns false once the slot has finished.
-NORVA_HOT_KERNEL bool runSlot(ActionResonator::Slot& s, float* excitation, int samples,
-                              std::size_t padded) noexcept {
-  int t = 0;
-  if (s.delay > 0) {
-    const int wait = std::min(s.delay, samples);
-    s.delay -= wait;
-    t = wait;
-  }
-  const float length = static_cast<float>(s.length);
-  for (; t < samples; ++t) {
-    float pulse = 0.0f;
-    if (s.progress < s.length) {
-      s.noiseState = action::xorshift32(s.noiseState);
-      const float noise = static_cast<float>(static_cast<std::int32_t>(s.noiseState)) * 0x1p-31f;
-      const float shape =
-          1.0f - std::cos(twoPiF * (static_cast<float>(s.progress) + 0.5f) / length);
-      pulse = shape * s.amplitudePerSample * (1.0f + s.noiseDepth * noise);
-    }
-    const Float8 step = dsp::splat8(pulse - s.previous);
+// Adds step[t] * weights to the excitation rows t = begin..end-1 (stride kMaxModes) for G
+// groups of 8 modes, the weights held in registers.
+template <std::size_t G>
+NORVA_HOT_KERNEL void addSteps(const float* weights, const float* step, float* excitation,
+                               int begin, int end) noexcept {
+  Float8 w[G];
+  for (std::size_t g = 0; g < G; ++g)
+    w[g] = load8(weights + g * kLanes);
+  for (int t = begin; t < end; ++t) {
+    const Float8 d = dsp::splat8(step[t]);
     float* row = excitation + static_cast<std::size_t>(t) * ActionResonator::kMaxModes;
-    for (std::size_t j = 0; j < padded; j += kLanes)
-      store8(row + j, load8(row + j) + step * load8(s.weights.data() + j));
-    s.previous = pulse;
-    if (++s.progress > s.length)
-      return false;
+    for (std::size_t g = 0; g < G; ++g)
+      store8(row + g * kLanes, load8(row + g * kLanes) + d * w[g]);
   }
-  return true;
+}
+
+// Plays one contact's pulse into the chunk's excitation rows for up to `samples` samples;
+// returns false once the slot has finished. `step` is scratch for one chunk.
+bool runSlot(ActionResonator::Slot& s, float* excitation, float* step, int samples,
+             std::size_t groups) noexcept {
+  int begin = 0;
+  if (s.delay > 0) {
+    begin = std::min(s.delay, samples);
+    s.delay -= begin;
+  }
+  // The pulse's first difference, sample by sample (locals: no aliasing with the rows).
+  const float length = static_cast<float>(s.length);
+  const float amplitude = s.amplitudePerSample;
+  const float depth = s.noiseDepth;
+  std::uint32_t noiseState = s.noiseState;
+  float previous = s.previous;
+  int progress = s.progress;
+  int end = begin;
+  bool sounding = true;
+  while (end < samples) {
+    float pulse = 0.0f;
+    if (progress < s.length) {
+      noiseState = action::xorshift32(noiseState);
+      const float noise = static_cast<float>(static_cast<std::int32_t>(noiseState)) * 0x1p-31f;
+      const float shape = 1.0f - std::cos(twoPiF * (static_cast<float>(progress) + 0.5f) / length);
+      pulse = shape * amplitude * (1.0f + depth * noise);
+    }
+    step[end++] = pulse - previous;
+    previous = pulse;
+    if (++progress > s.length) {
+      sounding = false;
+      break;
+    }
+  }
+  s.noiseState = noiseState;
+  s.previous = previous;
+  s.progress = progress;
+
+  switch (groups) {
+  case 1:
+    addSteps<1>(s.weights.data(), step, excitation, begin, end);
+    break;
+  case 2:
+    addSteps<2>(s.weights.data(), step, excitation, begin, end);
+    break;
+  case 3:
+    addSteps<3>(s.weights.data(), step, excitation, begin, end);
+    break;
+  default:
+    addSteps<4>(s.weights.data(), step, excitation, begin, end);
+    break;
+  }
+  return sounding;
 }
 
 // Rings G groups of 8 modes over `count` samples: adds each sample's excitation row (rows
@@ -290,7 +329,7 @@ void ActionResonator::excite(std::size_t samples) noexcept {
     Slot& s = slots[i];
     if (!s.active)
       continue;
-    if (!runSlot(s, excitation.data(), static_cast<int>(samples), padded)) {
+    if (!runSlot(s, excitation.data(), steps.data(), static_cast<int>(samples), padded / kLanes)) {
       s.active = false;
       --activeSlots;
     }

@@ -149,6 +149,8 @@ private:
   alignas(32) std::array<float, kMaxModes> stateIm{};
   // Excitation of every mode for each sample of the current chunk.
   alignas(32) std::array<float, kChunk * kMaxModes> excitation{};
+  // One contact's excitation steps over a chunk.
+  alignas(32) std::array<float, kChunk> steps{};
   // The excitation row of a sample without contacts.
   alignas(32) std::array<float, kMaxModes> silence{};
   std::array<Slot, kMaxSlots> slots{};
