@@ -2,12 +2,14 @@
 // instrument (see docs/boards.md) and writes them into a folder.
 //
 //   boardgen <folder>
+//   boardgen --check      (checks the numerical parts against known answers)
 //
 // Every document is written to a temporary file in the folder and then renamed over the
 // old one, so an interrupted run never leaves a half-written board behind.
 #include "tools/boardgen/BoardDocument.h"
 #include "tools/boardgen/BoardModel.h"
 #include "tools/boardgen/ModelSpec.h"
+#include "tools/boardgen/SelfCheck.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,10 +54,12 @@ void report(const norva::boardgen::ModelSpec& spec, const norva::boardgen::Gener
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::cerr << "usage: boardgen <folder>\n";
+    std::cerr << "usage: boardgen <folder> | boardgen --check\n";
     return 2;
   }
   try {
+    if (std::string(argv[1]) == "--check")
+      return norva::boardgen::runSelfChecks() ? 0 : 1;
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
     for (int kind = 0; kind < norva::piano::kModelCount; ++kind) {
