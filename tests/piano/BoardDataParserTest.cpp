@@ -12,7 +12,7 @@
 namespace norva::piano {
 namespace {
 
-using namespace norva::piano::testing;
+using namespace norva::piano::boardtest;
 
 std::string errorOf(const std::string& text) {
   try {

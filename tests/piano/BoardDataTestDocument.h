@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace norva::piano::testing {
+namespace norva::piano::boardtest {
 
 inline juce::var numberArray(int count, double first, double step = 0.0) {
   juce::Array<juce::var> values;
@@ -151,4 +151,4 @@ inline std::string textOf(const juce::var& document) {
   return juce::JSON::toString(document, true).toStdString();
 }
 
-} // namespace norva::piano::testing
+} // namespace norva::piano::boardtest
