@@ -13,10 +13,7 @@
 namespace norva::plugins {
 namespace {
 
-const juce::File corpus = juce::File::getCurrentWorkingDirectory()
-                              .getChildFile(__FILE__)
-                              .getParentDirectory()
-                              .getChildFile("corpus");
+const juce::File corpus = testing::repositoryRoot().getChildFile("tests/plugins/corpus");
 
 juce::Array<juce::File> inputs(const char* folder) {
   auto files = corpus.getChildFile(folder).findChildFiles(juce::File::findFiles, false);

@@ -10,6 +10,26 @@
 
 namespace norva::testing {
 
+// The source tree: found from this header's own path, or else by walking up from the
+// working directory to the folder that holds plugins/translations/de.txt.
+inline juce::File repositoryRoot() {
+  const auto isRoot = [](const juce::File& folder) {
+    return folder.getChildFile("plugins/translations/de.txt").existsAsFile();
+  };
+  const auto fromHeader = juce::File::getCurrentWorkingDirectory()
+                              .getChildFile(__FILE__)
+                              .getParentDirectory()
+                              .getParentDirectory()
+                              .getParentDirectory();
+  if (isRoot(fromHeader))
+    return fromHeader;
+  for (auto folder = juce::File::getCurrentWorkingDirectory(); !folder.isRoot();
+       folder = folder.getParentDirectory())
+    if (isRoot(folder))
+      return folder;
+  return fromHeader;
+}
+
 // A fresh empty folder below the system's temporary folder, removed with its content.
 class ScratchFolder {
 public:

@@ -1,5 +1,7 @@
 // Every English text that the code passes to the translation layer has a German entry, and
 // the German tables themselves are well-formed.
+#include "tests/plugins/TestSupport.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -10,12 +12,7 @@
 
 namespace {
 
-const juce::File repository = juce::File::getCurrentWorkingDirectory()
-                                  .getChildFile(__FILE__)
-                                  .getParentDirectory()
-                                  .getParentDirectory()
-                                  .getParentDirectory()
-                                  .getParentDirectory();
+const juce::File repository = norva::testing::repositoryRoot();
 
 bool isIdentifierChar(juce::juce_wchar c) {
   return juce::CharacterFunctions::isLetterOrDigit(c) || c == '_';
