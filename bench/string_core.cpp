@@ -111,6 +111,21 @@ void KeyRender(benchmark::State& state) {
 // One block (hammer in contact for most of it), and 40 blocks (0.2 s, mostly free ringing).
 BENCHMARK(KeyRender)->Args({60, 1})->Args({21, 1})->Args({60, 40})->Args({21, 40});
 
+// Building the modes of a silent key at its stroke (coupled-string eigenproblems for every
+// partial): the cost a note-on adds to its section.
+void KeyConfigure(benchmark::State& state) {
+  piano::PianoChorus chorus;
+  chorus.prepare(kRate);
+  const piano::NoteParameters note = noteOf(static_cast<int>(state.range(0)));
+  const double detune[] = {-0.2, 0.0, 0.2};
+  for (auto _ : state) {
+    chorus.configure(note, {}, detune, {}, {});
+    benchmark::ClobberMemory();
+  }
+  state.counters["modes"] = static_cast<double>(chorus.size());
+}
+BENCHMARK(KeyConfigure)->Arg(21)->Arg(40)->Arg(60)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
