@@ -1,0 +1,365 @@
+#include "piano/BodyResponse.h"
+
+#include "piano/Soundboard.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <stdexcept>
+
+namespace norva::piano {
+
+namespace {
+
+using dsp::filters::FilterType;
+using Complex = juce::dsp::Complex<float>;
+
+// MINSTD modulus minus one: the number of distinct draws (1 .. 2^31 - 2).
+constexpr double kDrawSpan = 2147483646.0;
+
+// A uniform value in 0..1 from two successive MINSTD draws d1, d2:
+// ((d1 - 1) + (d2 - 1) * 2147483646) / 2147483646^2. The numerator is formed exactly in
+// integers (it stays below 2^62), so the result does not depend on how the compiler contracts
+// floating-point expressions.
+double uniformFromPair(std::minstd_rand& generator) {
+  const std::uint64_t d1 = generator();
+  const std::uint64_t d2 = generator();
+  const std::uint64_t numerator = (d1 - 1) + (d2 - 1) * std::uint64_t{2147483646};
+  const double t = static_cast<double>(numerator) / (kDrawSpan * kDrawSpan);
+  return t >= 1.0 ? std::nextafter(1.0, 0.0) : t;
+}
+
+// A MINSTD generator seeded with seed mod (2^31 - 1), or 1 when that is 0 (the engine's own
+// seeding rule).
+std::minstd_rand minstd(std::uint32_t seed) {
+  return std::minstd_rand(seed % std::minstd_rand::modulus);
+}
+
+void requireRate(double sampleRate) {
+  if (!(sampleRate > 0.0) || !std::isfinite(sampleRate))
+    throw std::invalid_argument("body response: the sample rate must be positive and finite");
+}
+
+// Whole samples in `seconds` at `sampleRate` (floor), 0 for anything below one sample.
+std::size_t samplesIn(double seconds, double sampleRate) {
+  const double samples = std::floor(seconds * sampleRate);
+  if (!(samples >= 1.0))
+    return 0;
+  // About 5.8 hours at 48 kHz: no response is that long; guards the conversion below.
+  if (samples > 1.0e9)
+    throw std::length_error("body response: the response would be too long");
+  return static_cast<std::size_t>(samples);
+}
+
+// Sum of squares.
+double energyOf(const std::vector<double>& signal) {
+  double energy = 0.0;
+  for (const double x : signal)
+    energy += x * x;
+  return energy;
+}
+
+// Plate step: the third-octave bands of decaying noise above the modal range, summed.
+std::vector<double> plateBands(const BoardData& board, const std::vector<double>& noise,
+                               double sampleRate) {
+  std::vector<double> sum(noise.size(), 0.0);
+  // The highest mode sets the loss factor the bands continue from.
+  if (board.frequencyHz.empty() || board.q.empty() || !(board.q.back() > 0.0))
+    return sum;
+  const double fTop = board.frequencyHz.back();
+  const double qTop = board.q.back();
+  const double topBand = std::min(0.45 * sampleRate, 16000.0);
+  std::vector<double> band(noise.size());
+  // 16 third-octave bands, 500 Hz (j = -3) to 16 kHz (j = 12).
+  for (int j = -3; j <= 12; ++j) {
+    const double fc = 1000.0 * std::exp2(static_cast<double>(j) / 3.0);
+    if (fc < 0.7 * board.crossoverHz || fc > topBand)
+      continue;
+    // Plate losses grow by 0.006 per kHz above the highest mode (air and edge damping).
+    double eta = 1.0 / qTop;
+    if (fc > fTop)
+      eta += (fc - fTop) * 0.006 / 1000.0;
+    // 6.91 = ln(1000): the time for a 60 dB fall at loss factor eta.
+    const double t60 = std::clamp(6.91 / (std::numbers::pi * fc * eta), 0.004, 0.12);
+    // q = 4.32 puts neighbouring third-octave bands' skirts about where they meet.
+    std::copy(noise.begin(), noise.end(), band.begin());
+    dsp::filters::filterInPlace(band,
+                                dsp::filters::design(FilterType::bandPass, sampleRate, fc, 4.32));
+    const double level = 1.0 / std::sqrt(t60);
+    const double rate = sampleRate * t60;
+    for (std::size_t k = 0; k < band.size(); ++k)
+      sum[k] += level * std::exp(-6.91 * static_cast<double>(k) / rate) * band[k];
+  }
+  return sum;
+}
+
+// Colours the signal in place with the minimum-phase filter of the board's radiation and the
+// warmth curve (real-cepstrum method, FFT length the power of two at or above twice the
+// signal so the colouring's own ring does not fold back onto the start).
+void colourMinimumPhase(std::vector<double>& signal, const BoardData& board, double warmth,
+                        double sampleRate) {
+  const std::size_t length = signal.size();
+  if (length == 0)
+    return;
+  int order = 1;
+  if (length >= 2) {
+    order = 2;
+    while ((std::size_t{1} << order) < 2 * length)
+      ++order;
+  }
+  const std::size_t size = std::size_t{1} << order;
+  const std::size_t half = size / 2;
+  const juce::dsp::FFT fft(order);
+  std::vector<Complex> a(size), b(size);
+
+  // Log magnitude, mirrored about Nyquist; H is floored at -120 dB.
+  for (std::size_t k = 0; k <= half; ++k) {
+    const double f = static_cast<double>(k) * sampleRate / static_cast<double>(size);
+    const double h = std::pow(10.0, (warmthDb(f, warmth) + board.radiationCorrectionDb(f)) / 20.0);
+    a[k] = Complex(static_cast<float>(std::log(std::max(h, 1.0e-6))), 0.0f);
+    if (k > 0 && k < half)
+      a[size - k] = a[k];
+  }
+  fft.perform(a.data(), b.data(), true);
+
+  // Fold the cepstrum onto positive quefrencies: that makes the spectrum minimum phase.
+  for (std::size_t k = 1; k < half; ++k)
+    b[k] *= 2.0f;
+  std::fill(b.begin() + static_cast<std::ptrdiff_t>(half) + 1, b.end(), Complex());
+  fft.perform(b.data(), a.data(), false);
+  for (Complex& value : a)
+    value = std::exp(value);
+
+  // Multiply by the padded signal's spectrum and return to time.
+  std::fill(b.begin(), b.end(), Complex());
+  for (std::size_t k = 0; k < length; ++k)
+    b[k] = Complex(static_cast<float>(signal[k]), 0.0f);
+  std::vector<Complex> spectrum(size);
+  fft.perform(b.data(), spectrum.data(), false);
+  for (std::size_t k = 0; k < size; ++k)
+    spectrum[k] *= a[k];
+  fft.perform(spectrum.data(), b.data(), true);
+  for (std::size_t k = 0; k < length; ++k)
+    signal[k] = static_cast<double>(b[k].real());
+}
+
+std::vector<float> toFloats(const std::vector<double>& signal) {
+  std::vector<float> out(signal.size());
+  std::transform(signal.begin(), signal.end(), out.begin(),
+                 [](double x) { return static_cast<float>(x); });
+  return out;
+}
+
+} // namespace
+
+std::vector<double> whiteNoise(std::size_t count, std::uint32_t seed) {
+  std::minstd_rand generator = minstd(seed);
+  std::vector<double> noise(count);
+  for (double& value : noise)
+    value = 2.0 * uniformFromPair(generator) - 1.0;
+  return noise;
+}
+
+std::vector<double> filtered(const std::vector<double>& signal, FilterType type, double sampleRate,
+                             double frequencyHz, double q) {
+  return dsp::filters::filtered(signal, type, sampleRate, frequencyHz, q);
+}
+
+std::vector<float> plateChannel(const BoardData& board, double warmth, double sampleRate,
+                                std::uint32_t seed) {
+  requireRate(sampleRate);
+  if (!std::isfinite(warmth))
+    throw std::invalid_argument("plate response: the warmth must be finite");
+  // 120 ms: the plate's bands have died by 60 dB at the longest allowed T60.
+  const std::size_t length = samplesIn(0.12, sampleRate);
+  const std::vector<double> noise = whiteNoise(length, seed);
+  // At most 95 % reverberant: the direct part always carries some energy.
+  const double share = std::clamp(board.reverberantShare, 0.0, 0.95);
+
+  std::vector<double> plate = plateBands(board, noise, sampleRate);
+  const double energy = energyOf(plate);
+  const double scale = energy > 0.0 ? std::sqrt(share / energy) : 0.0;
+  for (double& x : plate)
+    x *= scale;
+  if (length > 0)
+    plate[0] += std::sqrt(1.0 - share);
+
+  // Fourth-order high-pass: the modal soundboard covers everything below the crossover.
+  // 0.707: Butterworth q, the two sections together fall 6 dB at the crossover.
+  const auto highPass =
+      dsp::filters::design(FilterType::highPass, sampleRate, board.crossoverHz, 0.707);
+  dsp::filters::filterInPlace(plate, highPass);
+  dsp::filters::filterInPlace(plate, highPass);
+
+  colourMinimumPhase(plate, board, warmth, sampleRate);
+
+  // Raised-cosine fade over the last sixth, ending at 0.
+  if (length >= 6) {
+    const std::size_t fade = length / 6;
+    for (std::size_t k = 0; k < fade; ++k)
+      plate[length - 1 - k] *= 0.5 - 0.5 * std::cos(static_cast<double>(k) * std::numbers::pi /
+                                                    static_cast<double>(fade));
+  }
+  return toFloats(plate);
+}
+
+StereoResponse synthesisePlate(const BoardData& board, double warmth, double sampleRate,
+                               std::uint32_t seed) {
+  StereoResponse response;
+  response.left = plateChannel(board, warmth, sampleRate, seed);
+  response.right = plateChannel(board, warmth, sampleRate, seed + 1);
+  return response;
+}
+
+RoomShape roomShapeFor(double size) noexcept {
+  const double s = std::isnan(size) ? 0.0 : std::clamp(size, 0.0, 1.0);
+  RoomShape shape;
+  // A small room rings 0.5 s, the largest hall 3.5 s.
+  shape.decaySeconds = 0.5 + 3.0 * s;
+  // First reflection after 5 ms (about 1.7 m of extra path) up to 30 ms (about 10 m).
+  shape.preDelaySeconds = 0.005 + 0.025 * s;
+  // Long enough for the mid band to fall by about 70 dB; never beyond 4.5 s.
+  shape.lengthSeconds = std::min(1.2 * shape.decaySeconds + shape.preDelaySeconds, 4.5);
+  return shape;
+}
+
+std::vector<float> roomChannel(const RoomShape& shape, double sampleRate, std::uint32_t seed) {
+  requireRate(sampleRate);
+  const double decay = shape.decaySeconds;
+  const double preDelay = shape.preDelaySeconds;
+  if (!(decay > 0.0) || !std::isfinite(decay) || !(preDelay >= 0.0) || !std::isfinite(preDelay) ||
+      !std::isfinite(shape.lengthSeconds))
+    throw std::invalid_argument("room response: the decay must be positive, the pre-delay "
+                                "non-negative and both finite");
+  const std::size_t length = samplesIn(shape.lengthSeconds, sampleRate);
+  const std::size_t preDelaySamples = samplesIn(preDelay, sampleRate);
+  std::vector<double> room(length, 0.0);
+
+  // Twelve early reflections within 50 ms of the first, fading with a 30 ms time constant,
+  // alternating in sign at random.
+  std::minstd_rand reflections = minstd(seed ^ 0x5EEDu);
+  for (int r = 0; r < 12; ++r) {
+    const double tau = preDelay + 0.05 * uniformFromPair(reflections);
+    const double index = std::floor(tau * sampleRate);
+    const double sign = uniformFromPair(reflections) < 0.5 ? -0.6 : 0.6;
+    if (index < static_cast<double>(length))
+      room[static_cast<std::size_t>(index)] += sign * std::exp(-(tau - preDelay) / 0.03);
+  }
+
+  // Late tail: three bands of one noise (crossovers 500 Hz and 4 kHz) with their own decays.
+  const std::vector<double> noise = whiteNoise(length, seed);
+  const std::vector<double> low = filtered(noise, FilterType::lowPass, sampleRate, 500.0, 0.707);
+  const std::vector<double> high = filtered(noise, FilterType::highPass, sampleRate, 4000.0, 0.707);
+  // The tail starts 8 ms after the first reflection and fades in over 15 ms.
+  const std::size_t start = std::min(length, preDelaySamples + samplesIn(0.008, sampleRate));
+  const std::size_t rise = samplesIn(0.015, sampleRate);
+  // The low band rings 1.25 times, the high band 0.45 times as long as the mid band.
+  const double lowRate = 1.25 * decay * sampleRate;
+  const double midRate = decay * sampleRate;
+  const double highRate = 0.45 * decay * sampleRate;
+  for (std::size_t k = 0; k < length - start; ++k) {
+    const std::size_t i = start + k;
+    const double kd = static_cast<double>(k);
+    const double fadeIn = k < rise ? kd / static_cast<double>(rise) : 1.0;
+    const double mid = noise[i] - low[i] - high[i];
+    room[i] += 0.12 * std::exp(-6.91 * kd / lowRate) * fadeIn * low[i];
+    room[i] += 0.12 * std::exp(-6.91 * kd / midRate) * fadeIn * mid;
+    room[i] += 0.1 * std::exp(-6.91 * kd / highRate) * fadeIn * high[i];
+  }
+
+  const double energy = energyOf(room);
+  const double scale = energy > 0.0 ? 1.0 / std::sqrt(energy) : 0.0;
+  for (double& x : room)
+    x *= scale;
+  return toFloats(room);
+}
+
+StereoResponse synthesiseRoom(const RoomShape& shape, double sampleRate, std::uint32_t seed) {
+  StereoResponse response;
+  response.left = roomChannel(shape, sampleRate, seed);
+  // Seed + 7 keeps the two channels' noises well apart (uncorrelated left and right tails).
+  response.right = roomChannel(shape, sampleRate, seed + 7);
+  return response;
+}
+
+ZoneArrival zoneArrivals(const BoardData& board, int zone, BoardData::Side side, double distance,
+                         double sampleRate) noexcept {
+  ZoneArrival arrival;
+  if (zone < 0 || zone >= static_cast<int>(BoardData::zoneCount) ||
+      (side != BoardData::left && side != BoardData::right) || !(sampleRate > 0.0) ||
+      !std::isfinite(sampleRate))
+    return arrival;
+  const double d = std::isnan(distance) ? 0.0 : std::clamp(distance, 0.0, 1.0);
+  constexpr double c = 343.0; // m/s, speed of sound in air at 20 degrees C
+  constexpr double rho = 1.2; // kg/m^3, density of air
+  const double m = board.surfaceMass;
+  // The longest delay the body's 20 ms delay lines hold.
+  const double largest = std::max(std::floor(0.02 * sampleRate) - 1.0, 0.0);
+  const auto delayOf = [&](double path, double reference) {
+    const double samples = (path - reference) / c * sampleRate;
+    const double rounded = samples > 0.0 ? std::floor(samples + 0.5) : 0.0;
+    return static_cast<int>(std::min(rounded, largest));
+  };
+  // Pressure at r metres from a baffled patch of a plate with surface mass m driven by a unit
+  // force: rho / (2 pi m r). A path of no length or a massless board carries nothing.
+  const auto usable = [&](double path) { return path > 0.0 && m > 0.0; };
+
+  double closeReference = std::numeric_limits<double>::infinity();
+  double farReference = std::numeric_limits<double>::infinity();
+  for (const BoardData::Zone& z : board.zones) {
+    for (const BoardData::ZoneMicrophone& mic : z.microphones[BoardData::close])
+      closeReference = std::min(closeReference, static_cast<double>(mic.distance));
+    for (const BoardData::ZoneMicrophone& mic : z.microphones[BoardData::far])
+      farReference = std::min(farReference, static_cast<double>(mic.distance));
+  }
+
+  const BoardData::Zone& entry = board.zones[static_cast<std::size_t>(zone)];
+  const auto s = static_cast<std::size_t>(side);
+  const BoardData::ZoneMicrophone& near = entry.microphones[BoardData::close][s];
+  const BoardData::ZoneMicrophone& away = entry.microphones[BoardData::far][s];
+  const double compensation = board.farLevelCompensation();
+  const double twoPi = 2.0 * std::numbers::pi;
+
+  const double dc = near.distance;
+  const double lc = near.lidDistance;
+  const double df = away.distance;
+  const double lf = away.lidDistance;
+  const double rc = near.lidReflection;
+  const double rf = away.lidReflection;
+
+  arrival.closeDelay = delayOf(dc, closeReference);
+  if (usable(dc))
+    arrival.closeGain = static_cast<float>((1.0 - d) * rho / (twoPi * m * dc));
+  if (lc > 0.0) {
+    arrival.closeLidDelay = delayOf(lc, closeReference);
+    if (usable(lc))
+      arrival.closeLidGain = static_cast<float>(rc * (1.0 - d) * rho / (lc * twoPi * m));
+  }
+  arrival.farDelay = delayOf(df, farReference);
+  if (usable(df))
+    arrival.farGain = static_cast<float>(compensation * d * rho / (df * twoPi * m));
+  if (lf > 0.0) {
+    arrival.farLidDelay = delayOf(lf, farReference);
+    if (usable(lf))
+      arrival.farLidGain = static_cast<float>(compensation * d * rf * rho / (lf * twoPi * m));
+  }
+  return arrival;
+}
+
+juce::AudioBuffer<float> toBuffer(const StereoResponse& response) {
+  const std::size_t length = response.left.size();
+  if (length > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    throw std::length_error("body response: too long for an audio buffer");
+  juce::AudioBuffer<float> buffer(2, static_cast<int>(length));
+  buffer.clear();
+  std::copy(response.left.begin(), response.left.end(), buffer.getWritePointer(0));
+  const std::size_t right = std::min(length, response.right.size());
+  std::copy_n(response.right.begin(), right, buffer.getWritePointer(1));
+  return buffer;
+}
+
+} // namespace norva::piano
