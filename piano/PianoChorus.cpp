@@ -1,6 +1,7 @@
 #include "piano/PianoChorus.h"
 
 #include "dsp/Simd.h"
+#include "piano/NoteHash.h"
 
 #include <algorithm>
 #include <array>
@@ -22,15 +23,6 @@ constexpr double pi = std::numbers::pi;
 constexpr std::size_t kChunk = 64;
 // A group of 8 modes whose weighted energy falls below this is silenced and skipped.
 constexpr float kSilentEnergy = 1e-9f;
-
-double frac(double x) {
-  return x - std::floor(x);
-}
-
-// Deterministic per-note, per-partial pseudo-random number in [0, 1).
-double hash01(int note, int partial, double salt) {
-  return frac(std::sin(note * 12.9898 + partial * 78.233 + salt) * 43758.5453);
-}
 
 // Roots of the monic cubic with coefficients (1, c2, c1, c0) by the Durand-Kerner iteration.
 std::array<Complex, 3> cubicRoots(Complex c2, Complex c1, Complex c0, std::array<Complex, 3> z) {
@@ -221,7 +213,7 @@ void PianoChorus::configure(const NoteParameters& note, const Voicing& voicing,
       const double detune = static_cast<std::size_t>(k) < detuneCents.size()
                                 ? detuneCents[static_cast<std::size_t>(k)]
                                 : 0.0;
-      const double h = hash01(note.note, n, k * 37.719);
+      const double h = noteHash(note.note, n * 78.233 + k * 37.719);
       s[k] = Complex(-sigma, wn * std::pow(2.0, (detune + 0.1 * (h - 0.5)) / 1200.0) + 0.001 * k);
     }
 
@@ -288,7 +280,7 @@ void PianoChorus::configure(const NoteParameters& note, const Voicing& voicing,
       companion[j] = 0;
     }
 
-    const double g = hash01(note.note, n, 264.033);
+    const double g = noteHash(note.note, n * 78.233 + 264.033);
     poles[j] = Complex(-sigma, wn + 2.0 * pi * (0.2 + 0.3 * (g - 0.5)));
     for (int i = 0; i < 3; ++i)
       eigen[j * 3 + i] = 0.0;

@@ -1,5 +1,7 @@
 #include "piano/PianoKey.h"
 
+#include "piano/NoteHash.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,15 +12,6 @@ namespace norva::piano {
 namespace {
 
 constexpr double pi = std::numbers::pi;
-
-double frac(double x) {
-  return x - std::floor(x);
-}
-
-// Deterministic per-string pseudo-random number in [0, 1).
-double stringHash(int note, int k) {
-  return frac(std::sin(note * 12.9898 + k * 78.233) * 43758.5453);
-}
 
 } // namespace
 
@@ -70,7 +63,7 @@ void PianoKey::strike(const Strike& stroke) noexcept {
     const double U = stroke.voicing.unison;
     std::array<double, 3> h{};
     for (int k = 0; k < 3; ++k)
-      h[static_cast<std::size_t>(k)] = stringHash(note.note, k);
+      h[static_cast<std::size_t>(k)] = noteHash(note.note, k * 78.233);
     std::array<double, 3> detune{};
     switch (std::clamp(note.stringCount, 1, 3)) {
     case 3:
