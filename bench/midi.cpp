@@ -23,6 +23,22 @@ void loadLargeMidiFile(benchmark::State& state) {
 }
 BENCHMARK(loadLargeMidiFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The conversion alone (tempo map, merge, sort, beat grid) of the same piece, already parsed.
+void convertLargeMidiFile(benchmark::State& state) {
+  const auto bytes = norva::testing::midi::manyNotes(static_cast<int>(state.range(0)));
+  juce::MemoryInputStream stream(bytes.data(), bytes.size(), false);
+  juce::MidiFile parsed;
+  if (!parsed.readFrom(stream, true)) {
+    state.SkipWithError("cannot parse the MIDI file");
+    return;
+  }
+  for (auto _ : state) {
+    auto song = norva::piano::makeMidiSong(parsed, juce::File("/bench/piece.mid"));
+    benchmark::DoNotOptimize(song);
+  }
+}
+BENCHMARK(convertLargeMidiFile)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // A library with one registered folder of 6000 MIDI files in 20 subfolders (5000 kept).
 void scanLibraryFolder(benchmark::State& state) {
   const auto root = juce::File::getSpecialLocation(juce::File::tempDirectory)
