@@ -30,5 +30,5 @@ compile piano/MidiSong.cpp "$out/obj/MidiSong.o"
 compile tests/fuzz/midi_song_fuzz.cpp "$out/obj/midi_song_fuzz.o"
 clang++ "${flags[@]}" -fsanitize=fuzzer "$out"/obj/*.o -o "$out/midi_song_fuzz" -lz -lpthread -ldl -lrt
 
-"$out/midi_song_fuzz" "$out/corpus" tests/piano/corpus/midi -max_total_time="$seconds" \
+"$out/midi_song_fuzz" "$out/corpus" tests/piano/corpus/midi -artifact_prefix="$out/" -max_total_time="$seconds" \
   -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
