@@ -1,24 +1,11 @@
 #include "plugins/i18n/SharedSettings.h"
 
 #include "plugins/core/AtomicFile.h"
-#include "plugins/core/NestingDepth.h"
+#include "plugins/core/JsonText.h"
 #include "plugins/core/TextFile.h"
 #include "plugins/i18n/Text.h"
 
 namespace norva::plugins::i18n {
-namespace {
-
-// The parsed JSON of a text, or void when it is not JSON (or nested implausibly deep).
-juce::var parseJson(const juce::String& text) {
-  if (!core::jsonNestingWithin(text))
-    return {};
-  juce::var parsed;
-  if (juce::JSON::parse(text, parsed).failed())
-    return {};
-  return parsed;
-}
-
-} // namespace
 
 SharedSettings::SharedSettings(juce::File settingsFile) : file(std::move(settingsFile)) {}
 
@@ -30,7 +17,7 @@ juce::File SharedSettings::defaultFile() {
 
 juce::var SharedSettings::load() const {
   const auto text = core::readTextFile(file);
-  return text ? parseJson(*text) : juce::var();
+  return text ? core::parseUserJson(*text) : juce::var();
 }
 
 juce::String SharedSettings::getValue(const juce::String& key) const {
@@ -54,7 +41,7 @@ core::Status SharedSettings::setValue(const juce::String& key, const juce::Strin
     const auto text = core::readTextFile(file);
     if (!text)
       return failure();
-    settings = parseJson(*text);
+    settings = core::parseUserJson(*text);
   }
   if (!settings.isObject() || settings.getDynamicObject() == nullptr)
     settings = juce::var(new juce::DynamicObject());

@@ -44,7 +44,7 @@ for source in "${sources[@]}"; do
   compile "$source" "$object"
   objects+=("$object")
 done
-libs=($(pkg-config --libs freetype2 fontconfig) -lz -lpthread -ldl -lrt)
+libs=($(pkg-config --libs freetype2 fontconfig libpng libjpeg) -lz -lpthread -ldl -lrt)
 for fuzzer in preset_xml settings_json; do
   compile "tests/fuzz/${fuzzer}_fuzz.cpp" "$out/obj/${fuzzer}_fuzz.o"
   clang++ "${flags[@]}" -fsanitize=fuzzer "$out/obj/${fuzzer}_fuzz.o" "${objects[@]}" \

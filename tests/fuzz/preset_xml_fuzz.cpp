@@ -71,6 +71,13 @@ void check(bool condition) {
     std::abort();
 }
 
+// Writes the bytes as the whole file (an empty input leaves an empty file, not none).
+bool writeBytes(const juce::File& file, const uint8_t* data, size_t size) {
+  juce::FileOutputStream out(file);
+  return out.openedOk() && out.setPosition(0) && out.truncate().wasOk() && out.write(data, size) &&
+         (out.flush(), out.getStatus().wasOk());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -80,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto* parameter : processor.getParameters())
     parameter->setValueNotifyingHost(0.3f);
   fixture.processor.tree.state.setProperty("presetName", "before", nullptr);
-  check(fixture.file.replaceWithData(data, size));
+  check(writeBytes(fixture.file, data, size));
 
   std::vector<float> before;
   for (auto* parameter : processor.getParameters())

@@ -17,6 +17,13 @@ void check(bool condition) {
     std::abort();
 }
 
+// Writes the bytes as the whole file (an empty input leaves an empty file, not none).
+bool writeBytes(const juce::File& file, const uint8_t* data, size_t size) {
+  juce::FileOutputStream out(file);
+  return out.openedOk() && out.setPosition(0) && out.truncate().wasOk() && out.write(data, size) &&
+         (out.flush(), out.getStatus().wasOk());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           .getChildFile("NorvaKelm")
           .getChildFile("common.json");
   file.getParentDirectory().createDirectory();
-  check(file.replaceWithData(data, size));
+  check(writeBytes(file, data, size));
 
   const norva::plugins::i18n::SharedSettings settings(file);
   const norva::plugins::i18n::LanguageSetting language(settings);

@@ -21,6 +21,16 @@ juce::Array<juce::File> inputs(const char* folder) {
   return files;
 }
 
+// Writes the bytes as the whole file (an empty input leaves an empty file, not none).
+bool writeBytes(const juce::File& file, const juce::MemoryBlock& bytes) {
+  juce::FileOutputStream out(file);
+  if (!out.openedOk() || !out.setPosition(0) || out.truncate().failed() ||
+      !out.write(bytes.getData(), bytes.getSize()))
+    return false;
+  out.flush();
+  return out.getStatus().wasOk();
+}
+
 juce::MemoryBlock bytesOf(const juce::File& file) {
   juce::MemoryBlock block;
   file.loadFileAsData(block);
@@ -62,7 +72,7 @@ TEST(CorpusReplay, PresetFilesLoadCleanlyOrFailWithTheReadError) {
       parameter->setValueNotifyingHost(0.3f);
     processor.tree.state.setProperty("presetName", "before", nullptr);
     const auto content = bytesOf(input);
-    ASSERT_TRUE(file.replaceWithData(content.getData(), content.getSize()));
+    ASSERT_TRUE(writeBytes(file, content));
 
     std::vector<float> before;
     for (auto* parameter : processor.getParameters())
@@ -107,7 +117,7 @@ TEST(CorpusReplay, SettingsFilesAreReadWithoutChangeAndReplacedKeepingTheirMembe
   for (const auto& input : files) {
     SCOPED_TRACE(input.getFileName());
     const auto content = bytesOf(input);
-    ASSERT_TRUE(file.replaceWithData(content.getData(), content.getSize()));
+    ASSERT_TRUE(writeBytes(file, content));
 
     const auto before = settings.load();
     (void)settings.getValue("language");
