@@ -14,7 +14,20 @@ InternalPlugin::InternalPlugin(Info productInfo,
                                juce::AudioProcessorValueTreeState::ParameterLayout layout)
     : juce::AudioPluginInstance(busesFor(productInfo)),
       parameterTree(*this, nullptr, "PARAMETERS", std::move(layout)),
-      pluginInfo(std::move(productInfo)) {}
+      pluginInfo(std::move(productInfo)) {
+  // The tree starts with its PARAM children sorted by id; the saved state lists them in
+  // processor order instead, so a chunk reads in the same order as the parameter list.
+  juce::ValueTree ordered(parameterTree.state.getType());
+  for (auto* each : getParameters()) {
+    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(each)) {
+      juce::ValueTree child("PARAM");
+      child.setProperty("id", ranged->paramID, nullptr);
+      child.setProperty("value", ranged->convertFrom0to1(ranged->getDefaultValue()), nullptr);
+      ordered.appendChild(child, nullptr);
+    }
+  }
+  parameterTree.replaceState(ordered);
+}
 
 InternalPlugin::~InternalPlugin() = default;
 
