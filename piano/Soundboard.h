@@ -69,6 +69,13 @@ public:
   }
   // Vibration level of a mode over both banks.
   float modeLevel(std::size_t mode) const noexcept;
+  // The current model's setup.
+  const Setup& setup() const noexcept { return *current; }
+  // Microphone gains of a mode: left on the real part, left on the imaginary part, right on
+  // the real part, right on the imaginary part.
+  std::array<float, 4> gains(std::size_t mode) const noexcept {
+    return {leftRe[mode], leftIm[mode], rightRe[mode], rightIm[mode]};
+  }
   // Number of modes of the current model.
   std::size_t modeCount() const noexcept { return current != nullptr ? current->modeCount : 0; }
 
