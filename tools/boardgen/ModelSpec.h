@@ -80,7 +80,7 @@ struct ModelSpec {
   double knockStripFar = 0.0;
 };
 
-// The specification of a model.
+// Everything the generator needs to know about one model.
 const ModelSpec& modelSpec(piano::ModelKind kind);
 
 } // namespace norva::boardgen
