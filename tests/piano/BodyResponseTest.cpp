@@ -206,19 +206,36 @@ TEST(Room, SameSeedGivesTheSameRoomAndChannelsUseSeedAndSeedPlusSeven) {
   EXPECT_EQ(first.right, roomChannel(shape, 44100.0, kRoomSeed + 7));
 }
 
-TEST(Room, TailFallsAtTheDecayOfItsBands) {
-  // Half a mid-band T60 later the low band has fallen 24 dB and the mid band 30 dB (the high
-  // band far more), so the broadband level falls by 24 to 30 dB.
+TEST(Room, EachBandFallsAtItsOwnDecay) {
+  // The low band rings 1.25 times as long as the mid band. Each is picked out well inside its
+  // range and measured over 0.4 of its T60, a 24 dB fall. (The high band cannot be picked out
+  // this way: the mid band, noise minus the two others, falls only 6 dB per octave above
+  // 4 kHz and outlasts it.)
+  using dsp::filters::FilterType;
+  const struct {
+    FilterType type;
+    double frequencyHz, q, decayFactor;
+  } bands[] = {{FilterType::lowPass, 150.0, 0.707, 1.25}, {FilterType::bandPass, 1500.0, 2.0, 1.0}};
   for (const double size : {0.0, 1.0}) {
-    SCOPED_TRACE(size);
     const RoomShape shape = roomShapeFor(size);
     const std::vector<float> room = roomChannel(shape, kRate, kRoomSeed);
-    const auto at = [&](double seconds) { return static_cast<std::size_t>(seconds * kRate); };
-    const double t0 = shape.preDelaySeconds + 0.1, later = t0 + 0.5 * shape.decaySeconds;
-    const double drop = 10.0 * std::log10(energyOf(room, at(t0), at(t0 + 0.1)) /
-                                          energyOf(room, at(later), at(later + 0.1)));
-    EXPECT_GT(drop, 22.0);
-    EXPECT_LT(drop, 32.0);
+    const std::vector<double> wide(room.begin(), room.end());
+    for (const auto& band : bands) {
+      SCOPED_TRACE(::testing::Message() << "size " << size << " band " << band.frequencyHz);
+      const std::vector<double> part =
+          dsp::filters::filtered(wide, band.type, kRate, band.frequencyHz, band.q);
+      const auto windowEnergy = [&](double from) {
+        const auto first = static_cast<std::size_t>(from * kRate);
+        const auto last = first + static_cast<std::size_t>(0.1 * kRate);
+        double e = 0.0;
+        for (std::size_t i = first; i < last; ++i)
+          e += part[i] * part[i];
+        return e;
+      };
+      const double t0 = shape.preDelaySeconds + 0.05;
+      const double t1 = t0 + 0.4 * band.decayFactor * shape.decaySeconds;
+      EXPECT_NEAR(10.0 * std::log10(windowEnergy(t0) / windowEnergy(t1)), 24.0, 3.0);
+    }
   }
 }
 
