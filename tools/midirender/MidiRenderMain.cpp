@@ -1,8 +1,10 @@
-// norva-corvel-midi-render: plays a standard MIDI file through the piano engine into a WAV
-// file: notes, sustain (controller 64, continuous), sostenuto (66) and soft pedal (67).
+// norva-corvel-midi-render: plays a standard MIDI file through the whole instrument (engine,
+// instrument body with plate and room, output stage) into a WAV file: notes, sustain
+// (controller 64, continuous), sostenuto (66) and soft pedal (67). Every setting not given
+// on the command line is at the default of its parameter.
 
 #include "piano/MidiSong.h"
-#include "piano/PianoEngine.h"
+#include "piano/SongRender.h"
 #include "tools/common/ProgressBar.h"
 #include "tools/common/WavFile.h"
 
@@ -10,11 +12,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -23,23 +24,34 @@ using namespace norva::piano;
 struct Options {
   std::string input;
   std::string output;
-  double sampleRate = 48000.0;
-  ModelKind model = ModelKind::smallGrand;
+  SongRenderSettings render;
   norva::tools::WavFormat format = norva::tools::WavFormat::pcm24;
-  double maxTail = 8.0;   // s of ringing after the last event at most
   bool normalize = false; // scale the result to a peak of -1 dBFS
 };
 
 void printUsage() {
-  std::puts("Usage: norva-corvel-midi-render INPUT.mid [options]\n"
-            "Plays a standard MIDI file through the piano engine and writes a stereo WAV file.\n"
-            "  -o, --output FILE.wav   output file (default: INPUT with the extension .wav)\n"
-            "  --rate R                sample rate: 44100, 48000 (default) or 96000\n"
-            "  --model M               small-grand (default), upright or concert-grand\n"
-            "  --format F              16, 24 (default) or float\n"
-            "  --tail S                longest ring-out after the last event, seconds (default 8)\n"
-            "  --normalize             scale the result to a peak of -1 dBFS\n"
-            "  -h, --help              this text");
+  std::puts(
+      "Usage: norva-corvel-midi-render INPUT.mid [options]\n"
+      "Plays a standard MIDI file through the piano (engine, body and room, output stage) and\n"
+      "writes a stereo WAV file. Settings not given keep their parameter defaults.\n"
+      "  -o, --output FILE.wav   output file (default: INPUT with the extension .wav)\n"
+      "  --rate R                sample rate: 44100, 48000 (default) or 96000\n"
+      "  --model M               small-grand (default), upright or concert-grand\n"
+      "  --format F              16, 24 (default) or float\n"
+      "  --tail S                longest ring-out after the last event, seconds (default 8)\n"
+      "  --normalize             scale the result to a peak of -1 dBFS\n"
+      "Listening position:\n"
+      "  --mic-distance X        0 close .. 1 far (default 0.35)\n"
+      "  --soundboard X          0 direct strings .. 1 soundboard (default 1)\n"
+      "  --width X               stereo width 0..1, 0.7 natural (default 0.7)\n"
+      "  --room X                room amount 0..1 (default 0.25)\n"
+      "  --room-size X           room size 0..1 (default 0.4)\n"
+      "  --lid L                 closed, half or open (default open)\n"
+      "Output:\n"
+      "  --bass DB, --mid DB, --treble DB   tone control, -12..12 dB (default 0)\n"
+      "  --compressor            compressor on (threshold -18 dB, ratio 3:1, 15/200 ms)\n"
+      "  --volume DB             output volume, -24..12 dB (default 0)\n"
+      "  -h, --help              this text");
 }
 
 bool fail(const std::string& message) {
@@ -47,29 +59,54 @@ bool fail(const std::string& message) {
   return false;
 }
 
+// Reads a number in [low, high] for an option; false (with a message) when it is not one.
+bool number(const std::string& option, const char* text, double low, double high, double& out) {
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(value >= low && value <= high)) {
+    char range[96];
+    std::snprintf(range, sizeof range, " must be a number from %g to %g", low, high);
+    return fail(option + range);
+  }
+  out = value;
+  return true;
+}
+
 bool parse(int argc, char** argv, Options& options) {
   const std::map<std::string, ModelKind> models{{"small-grand", ModelKind::smallGrand},
                                                 {"upright", ModelKind::upright},
                                                 {"concert-grand", ModelKind::concertGrand}};
+  // Lid openings of the lid choices (closed, half open, open).
+  const std::map<std::string, float> lids{{"closed", 0.0f}, {"half", 0.6f}, {"open", 1.0f}};
+  auto& render = options.render;
+  auto& perspective = render.perspective;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
+    // Sets a float setting from the next argument within [low, high].
+    const auto floatOption = [&](float& target, double low, double high) {
+      double value = 0.0;
+      if (!number(arg, argv[++i], low, high, value))
+        return false;
+      target = static_cast<float>(value);
+      return true;
+    };
     if (arg == "--help" || arg == "-h") {
       printUsage();
       std::exit(0);
     } else if ((arg == "-o" || arg == "--output") && hasValue) {
       options.output = argv[++i];
     } else if (arg == "--rate" && hasValue) {
-      options.sampleRate = std::atof(argv[++i]);
-      if (options.sampleRate != 44100.0 && options.sampleRate != 48000.0 &&
-          options.sampleRate != 96000.0)
+      render.sampleRate = std::atof(argv[++i]);
+      if (render.sampleRate != 44100.0 && render.sampleRate != 48000.0 &&
+          render.sampleRate != 96000.0)
         return fail("the sample rate must be 44100, 48000 or 96000");
     } else if (arg == "--model" && hasValue) {
       const auto found = models.find(argv[++i]);
       if (found == models.end())
         return fail("unknown model '" + std::string(argv[i]) +
                     "' (small-grand, upright or concert-grand)");
-      options.model = found->second;
+      render.model = found->second;
     } else if (arg == "--format" && hasValue) {
       const std::string value = argv[++i];
       if (value == "16")
@@ -81,11 +118,44 @@ bool parse(int argc, char** argv, Options& options) {
       else
         return fail("unknown format '" + value + "' (16, 24 or float)");
     } else if (arg == "--tail" && hasValue) {
-      options.maxTail = std::atof(argv[++i]);
-      if (!(options.maxTail >= 0.0 && options.maxTail <= 60.0))
-        return fail("the tail must be between 0 and 60 seconds");
+      if (!number("--tail", argv[++i], 0.0, 60.0, render.maxTailSeconds))
+        return false;
     } else if (arg == "--normalize") {
       options.normalize = true;
+    } else if (arg == "--mic-distance" && hasValue) {
+      if (!floatOption(perspective.micDistance, 0.0, 1.0))
+        return false;
+    } else if (arg == "--soundboard" && hasValue) {
+      if (!floatOption(perspective.soundboardAmount, 0.0, 1.0))
+        return false;
+    } else if (arg == "--width" && hasValue) {
+      if (!floatOption(perspective.width, 0.0, 1.0))
+        return false;
+    } else if (arg == "--room" && hasValue) {
+      if (!floatOption(perspective.roomAmount, 0.0, 1.0))
+        return false;
+    } else if (arg == "--room-size" && hasValue) {
+      if (!number(arg, argv[++i], 0.0, 1.0, render.roomSize))
+        return false;
+    } else if (arg == "--lid" && hasValue) {
+      const auto found = lids.find(argv[++i]);
+      if (found == lids.end())
+        return fail("unknown lid '" + std::string(argv[i]) + "' (closed, half or open)");
+      perspective.lidOpening = found->second;
+    } else if (arg == "--bass" && hasValue) {
+      if (!floatOption(render.output.eqLowDb, -12.0, 12.0))
+        return false;
+    } else if (arg == "--mid" && hasValue) {
+      if (!floatOption(render.output.eqMidDb, -12.0, 12.0))
+        return false;
+    } else if (arg == "--treble" && hasValue) {
+      if (!floatOption(render.output.eqHighDb, -12.0, 12.0))
+        return false;
+    } else if (arg == "--compressor") {
+      render.output.compressorOn = true;
+    } else if (arg == "--volume" && hasValue) {
+      if (!floatOption(render.output.volumeDb, -24.0, 12.0))
+        return false;
     } else if (!arg.empty() && arg[0] != '-' && options.input.empty()) {
       options.input = arg;
     } else {
@@ -97,21 +167,6 @@ bool parse(int argc, char** argv, Options& options) {
   if (options.output.empty())
     options.output = std::filesystem::path(options.input).replace_extension(".wav").string();
   return true;
-}
-
-void apply(PianoEngine& engine, const juce::MidiMessage& message) {
-  if (message.isNoteOn())
-    engine.noteOn(message.getNoteNumber(), message.getFloatVelocity());
-  else if (message.isNoteOff())
-    engine.noteOff(message.getNoteNumber(), message.getFloatVelocity());
-  else if (message.isSustainPedalOn() || message.isSustainPedalOff())
-    engine.setSustainPedal(static_cast<float>(message.getControllerValue()) / 127.0f);
-  else if (message.isSostenutoPedalOn() || message.isSostenutoPedalOff())
-    engine.setSostenutoPedal(message.isSostenutoPedalOn());
-  else if (message.isSoftPedalOn() || message.isSoftPedalOff())
-    engine.setUnaCorda(message.isSoftPedalOn());
-  else if (message.isAllNotesOff() || message.isAllSoundOff())
-    engine.allNotesOff();
 }
 
 } // namespace
@@ -127,49 +182,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "norva-corvel-midi-render: %s\n", loaded.error().message.toRawUTF8());
     return 1;
   }
-  const MidiSong& song = *loaded.value();
 
-  const double rate = options.sampleRate;
-  auto engine = std::make_unique<PianoEngine>();
-  engine->setModel(options.model);
-  engine->prepare(rate);
-
-  const auto songSamples = static_cast<std::size_t>(std::ceil(song.lengthSeconds * rate));
-  const auto maxSamples = songSamples + static_cast<std::size_t>(options.maxTail * rate);
-  std::vector<float> left, right;
-  left.reserve(maxSamples);
-  right.reserve(maxSamples);
-  std::vector<float> blockLeft(PianoEngine::kMaxSection), blockRight(PianoEngine::kMaxSection);
-
-  norva::tools::ProgressBar progress("Rendering");
-  std::size_t next = 0;
-  std::size_t quietSamples = 0;
-  // After the last event the render stops once the sound has stayed below -100 dBFS for
-  // 0.1 s, or at the longest tail.
-  const auto quietLimit = static_cast<std::size_t>(0.1 * rate);
-  while (left.size() < maxSamples) {
-    const std::size_t now = left.size();
-    while (next < song.events.size() &&
-           static_cast<std::size_t>(song.events[next].seconds * rate) <= now)
-      apply(*engine, song.events[next++].message);
-    std::size_t count = std::min(PianoEngine::kMaxSection, maxSamples - now);
-    if (next < song.events.size())
-      count = std::min(count, static_cast<std::size_t>(song.events[next].seconds * rate) - now);
-    engine->render({blockLeft.data(), count}, {blockRight.data(), count});
-    left.insert(left.end(), blockLeft.begin(), blockLeft.begin() + static_cast<long>(count));
-    right.insert(right.end(), blockRight.begin(), blockRight.begin() + static_cast<long>(count));
-    progress.update(static_cast<double>(left.size()) / static_cast<double>(maxSamples));
-    if (next >= song.events.size() && left.size() >= songSamples) {
-      float peak = 0.0f;
-      for (std::size_t i = 0; i < count; ++i)
-        peak = std::max({peak, std::abs(blockLeft[i]), std::abs(blockRight[i])});
-      quietSamples = peak < 1e-5f ? quietSamples + count : 0;
-      if (quietSamples >= quietLimit)
-        break;
-    }
+  RenderedSong song;
+  try {
+    norva::tools::ProgressBar progress("Rendering");
+    song = renderSong(*loaded.value(), options.render,
+                      [&progress](double fraction) { progress.update(fraction); });
+    progress.finish();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "norva-corvel-midi-render: %s\n", e.what());
+    return 1;
   }
-  progress.finish();
 
+  auto& left = song.left;
+  auto& right = song.right;
   float peak = 0.0f;
   for (std::size_t i = 0; i < left.size(); ++i)
     peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
@@ -181,6 +207,7 @@ int main(int argc, char** argv) {
     }
     peak = 0.891f;
   }
+  const double rate = options.render.sampleRate;
   const std::string error =
       norva::tools::writeStereoWav(options.output, left, right, rate, options.format);
   if (!error.empty()) {
