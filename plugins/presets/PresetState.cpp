@@ -1,6 +1,6 @@
 #include "plugins/presets/PresetState.h"
 
-#include "plugins/core/NestingDepth.h"
+#include "plugins/core/XmlText.h"
 
 #include <cmath>
 #include <limits>
@@ -17,9 +17,7 @@ const juce::Identifier valueProperty{"value"};
 
 std::unique_ptr<juce::XmlElement> parseStateXml(const juce::String& text,
                                                 const juce::Identifier& rootTag) {
-  if (text.isEmpty() || !core::xmlNestingWithin(text))
-    return nullptr;
-  auto xml = juce::XmlDocument::parse(text);
+  auto xml = core::parseUserXml(text);
   if (xml == nullptr || !xml->hasTagName(rootTag.toString()))
     return nullptr;
   return xml;

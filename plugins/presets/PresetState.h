@@ -7,8 +7,8 @@
 
 namespace norva::plugins::presets {
 
-// Parses preset XML text; null unless it parses (within a sane nesting depth) and its
-// root element has the given tag.
+// Parses preset XML text; null unless it parses (within the subset the framework's reader
+// handles safely) and its root element has the given tag.
 std::unique_ptr<juce::XmlElement> parseStateXml(const juce::String& text,
                                                 const juce::Identifier& rootTag);
 

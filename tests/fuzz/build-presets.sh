@@ -35,7 +35,8 @@ for module in "${modules[@]}"; do
   compile "$juce/$module/$module.cpp" "$out/obj/$module.o"
   moduleObjects+=("$out/obj/$module.o")
 done
-sources=(plugins/core/AtomicFile.cpp plugins/core/NestingDepth.cpp plugins/core/TextFile.cpp
+sources=(plugins/core/AtomicFile.cpp plugins/core/JsonText.cpp plugins/core/NestingDepth.cpp
+         plugins/core/TextFile.cpp plugins/core/XmlText.cpp
          plugins/i18n/Language.cpp plugins/i18n/LanguageSetting.cpp plugins/i18n/SharedSettings.cpp
          plugins/i18n/Text.cpp plugins/presets/PresetManager.cpp plugins/presets/PresetState.cpp)
 objects=()
@@ -54,5 +55,6 @@ done
 for fuzzer in preset_xml settings_json; do
   "$out/${fuzzer}_fuzz" "$out/corpus-$fuzzer" "tests/plugins/corpus/$fuzzer" \
     -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$out/" \
     -print_final_stats=1
 done

@@ -285,6 +285,9 @@ TEST_F(PresetManagerTest, UnreadablePresetsFailWithTheirNameAndChangeNothing) {
   writeUserFile("Broken", "<PARAMETERS><PARAM id=\"volume\" value=\"1\"");
   writeUserFile("Empty", "");
   writeUserFile("Deep", juce::String::repeatedString("<PARAMETERS>", 100000));
+  writeUserFile("Instruction", "<PARAMETERS><?x?>text</PARAMETERS>");
+  writeUserFile("Entities", "<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;&a;\">]><PARAMETERS>&a;"
+                            "</PARAMETERS>");
   writeUserFile("Vanished", "<PARAMETERS/>");
   manager.rescanUserPresets();
   ASSERT_TRUE(folder.getChildFile("Vanished.norvapreset").deleteFile());
