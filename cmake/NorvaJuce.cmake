@@ -41,6 +41,12 @@ target_compile_definitions(
          JUCE_USE_FLAC=1
          JUCE_USE_OGGVORBIS=1
          JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+# The name under which the standalone app shows up in JACK and PipeWire patchbays (JUCE would
+# take JucePlugin_Name, which only the plug-in targets define; see NorvaPlugin.cmake). Set on
+# the one module source that uses it, so nothing else is rebuilt for it.
+set_source_files_properties(
+  ${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp
+  PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK_CLIENT_NAME=\"Norva Corvel\"")
 
 # Everything that links norva_juce sees the modules' include paths and settings.
 target_include_directories(norva_juce

@@ -1,0 +1,56 @@
+// The checks of the state chunk fuzzer, shared with the unit test that replays its corpus:
+// restoring any bytes never crashes, leaves every parameter finite and inside its range,
+// changes nothing when the chunk is not a state chunk of the tree, and leaves a state that
+// survives saving and restoring unchanged.
+#pragma once
+
+#include "plugins/StateChunk.h"
+#include "plugins/presets/PresetState.h"
+#include "tests/plugins/TestPlugin.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace norva::testing {
+
+// Restores the bytes into the processor (after moving every parameter to 0.3 of its travel
+// and naming the preset "before") and checks the outcome. Empty when all holds, else what
+// failed.
+inline std::string checkStateChunk(TestPlugin& processor, const uint8_t* data, size_t size) {
+  auto& tree = processor.getParameterState();
+  for (auto* each : processor.getParameters())
+    each->setValueNotifyingHost(0.3f);
+  tree.state.setProperty("presetName", "before", nullptr);
+  juce::MemoryBlock before;
+  processor.getStateInformation(before);
+
+  const int length = static_cast<int>(std::min<size_t>(size, 1u << 30));
+  const auto text = plugins::chunkText(data, length);
+  const bool isStateChunk =
+      text.has_value() && plugins::presets::parseStateXml(*text, tree.state.getType()) != nullptr;
+  processor.setStateInformation(data, length);
+
+  for (auto* each : processor.getParameters()) {
+    auto* ranged = static_cast<juce::RangedAudioParameter*>(each);
+    const float value = processor.parameter(ranged->paramID)->load();
+    if (!std::isfinite(value) || value < ranged->getNormalisableRange().start ||
+        value > ranged->getNormalisableRange().end)
+      return "parameter out of range: " + ranged->paramID.toStdString();
+  }
+
+  juce::MemoryBlock after;
+  processor.getStateInformation(after);
+  if (!isStateChunk)
+    return after == before ? std::string() : "a chunk that is not a state changed the state";
+
+  TestPlugin copy;
+  copy.setStateInformation(after.getData(), static_cast<int>(after.getSize()));
+  juce::MemoryBlock again;
+  copy.getStateInformation(again);
+  if (again != after)
+    return "the restored state does not survive saving and restoring";
+  return {};
+}
+
+} // namespace norva::testing
