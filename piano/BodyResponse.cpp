@@ -21,23 +21,30 @@ using Complex = juce::dsp::Complex<float>;
 // MINSTD modulus minus one: the number of distinct draws (1 .. 2^31 - 2).
 constexpr double kDrawSpan = 2147483646.0;
 
-// A uniform value in 0..1 from two successive MINSTD draws d1, d2:
-// ((d1 - 1) + (d2 - 1) * 2147483646) / 2147483646^2. The numerator is formed exactly in
-// integers (it stays below 2^62), so the result does not depend on how the compiler contracts
-// floating-point expressions.
-double uniformFromPair(std::minstd_rand& generator) {
-  const std::uint64_t d1 = generator();
-  const std::uint64_t d2 = generator();
-  const std::uint64_t numerator = (d1 - 1) + (d2 - 1) * std::uint64_t{2147483646};
-  const double t = static_cast<double>(numerator) / (kDrawSpan * kDrawSpan);
-  return t >= 1.0 ? std::nextafter(1.0, 0.0) : t;
-}
+// A MINSTD generator (multiplier 48271, modulus 2^31 - 1) seeded with seed mod (2^31 - 1), or
+// 1 when that is 0, turned into uniform values by pairs of draws.
+class UniformSource {
+public:
+  explicit UniformSource(std::uint32_t seed) : generator(seed % std::minstd_rand::modulus) {}
 
-// A MINSTD generator seeded with seed mod (2^31 - 1), or 1 when that is 0 (the engine's own
-// seeding rule).
-std::minstd_rand minstd(std::uint32_t seed) {
-  return std::minstd_rand(seed % std::minstd_rand::modulus);
-}
+  // A uniform value in 0..1 (1 excluded) from two successive draws d1, d2:
+  // ((d1 - 1) + (d2 - 1) * 2147483646) / 2147483646^2. The numerator is formed exactly in
+  // integers (it stays below 2^62), so the value does not depend on how the compiler contracts
+  // floating-point expressions.
+  double next() {
+    const std::uint64_t d1 = generator();
+    const std::uint64_t d2 = generator();
+    const std::uint64_t numerator = (d1 - 1) + (d2 - 1) * std::uint64_t{2147483646};
+    const double t = static_cast<double>(numerator) / (kDrawSpan * kDrawSpan);
+    return t >= 1.0 ? std::nextafter(1.0, 0.0) : t;
+  }
+
+  // A uniform value in -1..1.
+  double nextNoise() { return 2.0 * next() - 1.0; }
+
+private:
+  std::minstd_rand generator; // the standard engine is exactly MINSTD with this seeding rule
+};
 
 void requireRate(double sampleRate) {
   if (!(sampleRate > 0.0) || !std::isfinite(sampleRate))
@@ -97,56 +104,6 @@ std::vector<double> plateBands(const BoardData& board, const std::vector<double>
   return sum;
 }
 
-// Colours the signal in place with the minimum-phase filter of the board's radiation and the
-// warmth curve (real-cepstrum method, FFT length the power of two at or above twice the
-// signal so the colouring's own ring does not fold back onto the start).
-void colourMinimumPhase(std::vector<double>& signal, const BoardData& board, double warmth,
-                        double sampleRate) {
-  const std::size_t length = signal.size();
-  if (length == 0)
-    return;
-  int order = 1;
-  if (length >= 2) {
-    order = 2;
-    while ((std::size_t{1} << order) < 2 * length)
-      ++order;
-  }
-  const std::size_t size = std::size_t{1} << order;
-  const std::size_t half = size / 2;
-  const juce::dsp::FFT fft(order);
-  std::vector<Complex> a(size), b(size);
-
-  // Log magnitude, mirrored about Nyquist; H is floored at -120 dB.
-  for (std::size_t k = 0; k <= half; ++k) {
-    const double f = static_cast<double>(k) * sampleRate / static_cast<double>(size);
-    const double h = std::pow(10.0, (warmthDb(f, warmth) + board.radiationCorrectionDb(f)) / 20.0);
-    a[k] = Complex(static_cast<float>(std::log(std::max(h, 1.0e-6))), 0.0f);
-    if (k > 0 && k < half)
-      a[size - k] = a[k];
-  }
-  fft.perform(a.data(), b.data(), true);
-
-  // Fold the cepstrum onto positive quefrencies: that makes the spectrum minimum phase.
-  for (std::size_t k = 1; k < half; ++k)
-    b[k] *= 2.0f;
-  std::fill(b.begin() + static_cast<std::ptrdiff_t>(half) + 1, b.end(), Complex());
-  fft.perform(b.data(), a.data(), false);
-  for (Complex& value : a)
-    value = std::exp(value);
-
-  // Multiply by the padded signal's spectrum and return to time.
-  std::fill(b.begin(), b.end(), Complex());
-  for (std::size_t k = 0; k < length; ++k)
-    b[k] = Complex(static_cast<float>(signal[k]), 0.0f);
-  std::vector<Complex> spectrum(size);
-  fft.perform(b.data(), spectrum.data(), false);
-  for (std::size_t k = 0; k < size; ++k)
-    spectrum[k] *= a[k];
-  fft.perform(spectrum.data(), b.data(), true);
-  for (std::size_t k = 0; k < length; ++k)
-    signal[k] = static_cast<double>(b[k].real());
-}
-
 std::vector<float> toFloats(const std::vector<double>& signal) {
   std::vector<float> out(signal.size());
   std::transform(signal.begin(), signal.end(), out.begin(),
@@ -154,28 +111,85 @@ std::vector<float> toFloats(const std::vector<double>& signal) {
   return out;
 }
 
-} // namespace
+// The minimum-phase filter whose magnitude is the board's radiation correction plus the
+// warmth curve, as a spectrum at the FFT length of one plate (the power of two at or above
+// twice the plate, so the filter's own ring does not fold back onto the start). Made once per
+// stereo plate and applied to both channels.
+class Colouring {
+public:
+  Colouring(const BoardData& board, double warmth, double sampleRate, std::size_t length)
+      : order(orderFor(length)), size(std::size_t{1} << order), fft(order), filter(size),
+        work(size) {
+    const std::size_t half = size / 2;
+    // Log magnitude (H floored at -120 dB), mirrored about Nyquist.
+    for (std::size_t k = 0; k <= half; ++k) {
+      const double f = static_cast<double>(k) * sampleRate / static_cast<double>(size);
+      const double h =
+          std::pow(10.0, (warmthDb(f, warmth) + board.radiationCorrectionDb(f)) / 20.0);
+      work[k] = Complex(static_cast<float>(std::log(std::max(h, 1.0e-6))), 0.0f);
+      if (k > 0 && k < half)
+        work[size - k] = work[k];
+    }
+    fft.perform(work.data(), filter.data(), true);
+    // Real cepstrum folded onto positive quefrencies: that makes the spectrum minimum phase.
+    for (std::size_t k = 1; k < half; ++k)
+      filter[k] *= 2.0f;
+    std::fill(filter.begin() + static_cast<std::ptrdiff_t>(half) + 1, filter.end(), Complex());
+    fft.perform(filter.data(), work.data(), false);
+    std::transform(work.begin(), work.end(), filter.begin(),
+                   [](const Complex& value) { return std::exp(value); });
+  }
 
-std::vector<double> whiteNoise(std::size_t count, std::uint32_t seed) {
-  std::minstd_rand generator = minstd(seed);
-  std::vector<double> noise(count);
-  for (double& value : noise)
-    value = 2.0 * uniformFromPair(generator) - 1.0;
-  return noise;
+  // Filters the signal in place (it must be the length the colouring was made for or
+  // shorter): multiply the spectrum of the zero-padded signal by the filter and keep the
+  // first samples of the result.
+  void apply(std::vector<double>& signal) {
+    std::vector<Complex> spectrum(size);
+    std::fill(work.begin(), work.end(), Complex());
+    for (std::size_t k = 0; k < signal.size(); ++k)
+      work[k] = Complex(static_cast<float>(signal[k]), 0.0f);
+    fft.perform(work.data(), spectrum.data(), false);
+    for (std::size_t k = 0; k < size; ++k)
+      spectrum[k] *= filter[k];
+    fft.perform(spectrum.data(), work.data(), true);
+    for (std::size_t k = 0; k < signal.size(); ++k)
+      signal[k] = static_cast<double>(work[k].real());
+  }
+
+private:
+  // log2 of the FFT length: 2 below two samples, else at least 4 and at least twice the
+  // length.
+  static int orderFor(std::size_t length) {
+    if (length < 2)
+      return 1;
+    int order = 2;
+    while ((std::size_t{1} << order) < 2 * length)
+      ++order;
+    return order;
+  }
+
+  int order;
+  std::size_t size;
+  juce::dsp::FFT fft;
+  std::vector<Complex> filter; // the colouring filter's spectrum
+  std::vector<Complex> work;   // scratch of the transforms
+};
+
+// Length of a plate: 120 ms, enough for its bands to fall 60 dB at the longest allowed T60.
+std::size_t plateLength(double sampleRate) {
+  return samplesIn(0.12, sampleRate);
 }
 
-std::vector<double> filtered(const std::vector<double>& signal, FilterType type, double sampleRate,
-                             double frequencyHz, double q) {
-  return dsp::filters::filtered(signal, type, sampleRate, frequencyHz, q);
-}
-
-std::vector<float> plateChannel(const BoardData& board, double warmth, double sampleRate,
-                                std::uint32_t seed) {
+void requirePlateInputs(double sampleRate, double warmth) {
   requireRate(sampleRate);
   if (!std::isfinite(warmth))
     throw std::invalid_argument("plate response: the warmth must be finite");
-  // 120 ms: the plate's bands have died by 60 dB at the longest allowed T60.
-  const std::size_t length = samplesIn(0.12, sampleRate);
+}
+
+// One plate channel, coloured with the given filter.
+std::vector<float> colouredPlate(const BoardData& board, double sampleRate, std::uint32_t seed,
+                                 Colouring& colouring) {
+  const std::size_t length = plateLength(sampleRate);
   const std::vector<double> noise = whiteNoise(length, seed);
   // At most 95 % reverberant: the direct part always carries some energy.
   const double share = std::clamp(board.reverberantShare, 0.0, 0.95);
@@ -195,7 +209,7 @@ std::vector<float> plateChannel(const BoardData& board, double warmth, double sa
   dsp::filters::filterInPlace(plate, highPass);
   dsp::filters::filterInPlace(plate, highPass);
 
-  colourMinimumPhase(plate, board, warmth, sampleRate);
+  colouring.apply(plate);
 
   // Raised-cosine fade over the last sixth, ending at 0.
   if (length >= 6) {
@@ -207,11 +221,36 @@ std::vector<float> plateChannel(const BoardData& board, double warmth, double sa
   return toFloats(plate);
 }
 
+} // namespace
+
+std::vector<double> whiteNoise(std::size_t count, std::uint32_t seed) {
+  UniformSource source(seed);
+  std::vector<double> noise(count);
+  for (double& value : noise)
+    value = source.nextNoise();
+  return noise;
+}
+
+std::vector<double> filtered(const std::vector<double>& signal, FilterType type, double sampleRate,
+                             double frequencyHz, double q) {
+  return dsp::filters::filtered(signal, type, sampleRate, frequencyHz, q);
+}
+
+std::vector<float> plateChannel(const BoardData& board, double warmth, double sampleRate,
+                                std::uint32_t seed) {
+  requirePlateInputs(sampleRate, warmth);
+  Colouring colouring(board, warmth, sampleRate, plateLength(sampleRate));
+  return colouredPlate(board, sampleRate, seed, colouring);
+}
+
 StereoResponse synthesisePlate(const BoardData& board, double warmth, double sampleRate,
                                std::uint32_t seed) {
+  requirePlateInputs(sampleRate, warmth);
+  // Both channels share the colouring; only their noise differs.
+  Colouring colouring(board, warmth, sampleRate, plateLength(sampleRate));
   StereoResponse response;
-  response.left = plateChannel(board, warmth, sampleRate, seed);
-  response.right = plateChannel(board, warmth, sampleRate, seed + 1);
+  response.left = colouredPlate(board, sampleRate, seed, colouring);
+  response.right = colouredPlate(board, sampleRate, seed + 1, colouring);
   return response;
 }
 
@@ -227,7 +266,12 @@ RoomShape roomShapeFor(double size) noexcept {
   return shape;
 }
 
-std::vector<float> roomChannel(const RoomShape& shape, double sampleRate, std::uint32_t seed) {
+namespace {
+
+// One room channel, summed in `room` (resized; its earlier contents do not matter, so the
+// two channels of a stereo room share it).
+std::vector<float> roomChannel(const RoomShape& shape, double sampleRate, std::uint32_t seed,
+                               std::vector<double>& room) {
   requireRate(sampleRate);
   const double decay = shape.decaySeconds;
   const double preDelay = shape.preDelaySeconds;
@@ -237,23 +281,25 @@ std::vector<float> roomChannel(const RoomShape& shape, double sampleRate, std::u
                                 "non-negative and both finite");
   const std::size_t length = samplesIn(shape.lengthSeconds, sampleRate);
   const std::size_t preDelaySamples = samplesIn(preDelay, sampleRate);
-  std::vector<double> room(length, 0.0);
+  room.assign(length, 0.0);
 
   // Twelve early reflections within 50 ms of the first, fading with a 30 ms time constant,
   // alternating in sign at random.
-  std::minstd_rand reflections = minstd(seed ^ 0x5EEDu);
+  UniformSource reflections(seed ^ 0x5EEDu);
   for (int r = 0; r < 12; ++r) {
-    const double tau = preDelay + 0.05 * uniformFromPair(reflections);
+    const double tau = preDelay + 0.05 * reflections.next();
     const double index = std::floor(tau * sampleRate);
-    const double sign = uniformFromPair(reflections) < 0.5 ? -0.6 : 0.6;
+    const double sign = reflections.next() < 0.5 ? -0.6 : 0.6;
     if (index < static_cast<double>(length))
       room[static_cast<std::size_t>(index)] += sign * std::exp(-(tau - preDelay) / 0.03);
   }
 
-  // Late tail: three bands of one noise (crossovers 500 Hz and 4 kHz) with their own decays.
-  const std::vector<double> noise = whiteNoise(length, seed);
-  const std::vector<double> low = filtered(noise, FilterType::lowPass, sampleRate, 500.0, 0.707);
-  const std::vector<double> high = filtered(noise, FilterType::highPass, sampleRate, 4000.0, 0.707);
+  // Late tail: three bands of one noise (crossovers 500 Hz and 4 kHz, Butterworth q) with
+  // their own decays. The noise and both filters run in one pass from sample 0.
+  UniformSource noise(seed);
+  const auto lowPass = dsp::filters::design(FilterType::lowPass, sampleRate, 500.0, 0.707);
+  const auto highPass = dsp::filters::design(FilterType::highPass, sampleRate, 4000.0, 0.707);
+  dsp::filters::BiquadState lowState, highState;
   // The tail starts 8 ms after the first reflection and fades in over 15 ms.
   const std::size_t start = std::min(length, preDelaySamples + samplesIn(0.008, sampleRate));
   const std::size_t rise = samplesIn(0.015, sampleRate);
@@ -261,28 +307,41 @@ std::vector<float> roomChannel(const RoomShape& shape, double sampleRate, std::u
   const double lowRate = 1.25 * decay * sampleRate;
   const double midRate = decay * sampleRate;
   const double highRate = 0.45 * decay * sampleRate;
-  for (std::size_t k = 0; k < length - start; ++k) {
-    const std::size_t i = start + k;
-    const double kd = static_cast<double>(k);
-    const double fadeIn = k < rise ? kd / static_cast<double>(rise) : 1.0;
-    const double mid = noise[i] - low[i] - high[i];
-    room[i] += 0.12 * std::exp(-6.91 * kd / lowRate) * fadeIn * low[i];
-    room[i] += 0.12 * std::exp(-6.91 * kd / midRate) * fadeIn * mid;
-    room[i] += 0.1 * std::exp(-6.91 * kd / highRate) * fadeIn * high[i];
+  for (std::size_t i = 0; i < length; ++i) {
+    const double n = noise.nextNoise();
+    const double low = lowState.process(n, lowPass);
+    const double high = highState.process(n, highPass);
+    if (i < start)
+      continue;
+    const double k = static_cast<double>(i - start);
+    const double fadeIn = i - start < rise ? k / static_cast<double>(rise) : 1.0;
+    const double mid = n - low - high;
+    room[i] += 0.12 * std::exp(-6.91 * k / lowRate) * fadeIn * low;
+    room[i] += 0.12 * std::exp(-6.91 * k / midRate) * fadeIn * mid;
+    room[i] += 0.1 * std::exp(-6.91 * k / highRate) * fadeIn * high;
   }
 
   const double energy = energyOf(room);
   const double scale = energy > 0.0 ? 1.0 / std::sqrt(energy) : 0.0;
-  for (double& x : room)
-    x *= scale;
-  return toFloats(room);
+  std::vector<float> out(length);
+  for (std::size_t i = 0; i < length; ++i)
+    out[i] = static_cast<float>(room[i] * scale);
+  return out;
+}
+
+} // namespace
+
+std::vector<float> roomChannel(const RoomShape& shape, double sampleRate, std::uint32_t seed) {
+  std::vector<double> room;
+  return roomChannel(shape, sampleRate, seed, room);
 }
 
 StereoResponse synthesiseRoom(const RoomShape& shape, double sampleRate, std::uint32_t seed) {
+  std::vector<double> room;
   StereoResponse response;
-  response.left = roomChannel(shape, sampleRate, seed);
+  response.left = roomChannel(shape, sampleRate, seed, room);
   // Seed + 7 keeps the two channels' noises well apart (uncorrelated left and right tails).
-  response.right = roomChannel(shape, sampleRate, seed + 7);
+  response.right = roomChannel(shape, sampleRate, seed + 7, room);
   return response;
 }
 

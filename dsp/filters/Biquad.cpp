@@ -59,14 +59,9 @@ BiquadCoefficients design(FilterType type, double sampleRate, double frequencyHz
 }
 
 void filterInPlace(std::span<double> signal, const BiquadCoefficients& c) noexcept {
-  double s1 = 0.0, s2 = 0.0;
-  for (double& sample : signal) {
-    const double x = sample;
-    const double y = c.b0 * x + s1;
-    s1 = c.b1 * x - c.a1 * y + s2;
-    s2 = c.b2 * x - c.a2 * y;
-    sample = y;
-  }
+  BiquadState state;
+  for (double& sample : signal)
+    sample = state.process(sample, c);
 }
 
 std::vector<double> filtered(std::span<const double> signal, FilterType type, double sampleRate,

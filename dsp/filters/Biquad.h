@@ -20,6 +20,19 @@ struct BiquadCoefficients {
   double a1 = 0.0, a2 = 0.0;           // feedback
 };
 
+// The two state values of a biquad in transposed direct form II.
+struct BiquadState {
+  double s1 = 0.0, s2 = 0.0; // delayed partial sums
+
+  // One sample through the filter.
+  double process(double x, const BiquadCoefficients& c) noexcept {
+    const double y = c.b0 * x + s1;
+    s1 = c.b1 * x - c.a1 * y + s2;
+    s2 = c.b2 * x - c.a2 * y;
+    return y;
+  }
+};
+
 // Cookbook coefficients for the given shape, sample rate, corner (or centre) frequency and q.
 // Throws std::invalid_argument when the sample rate or q is not positive and finite; a
 // frequency at or beyond 0 Hz or Nyquist gives the shape's limit there (see Biquad.cpp).
