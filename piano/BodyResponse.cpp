@@ -46,6 +46,7 @@ private:
   std::minstd_rand generator; // the standard engine is exactly MINSTD with this seeding rule
 };
 
+// Throws std::invalid_argument unless the sample rate is positive and finite.
 void requireRate(double sampleRate) {
   if (!(sampleRate > 0.0) || !std::isfinite(sampleRate))
     throw std::invalid_argument("body response: the sample rate must be positive and finite");
@@ -86,13 +87,15 @@ std::vector<double> plateBands(const BoardData& board, const std::vector<double>
     const double fc = 1000.0 * std::exp2(static_cast<double>(j) / 3.0);
     if (fc < 0.7 * board.crossoverHz || fc > topBand)
       continue;
-    // Plate losses grow by 0.006 per kHz above the highest mode (air and edge damping).
+    // Above the highest mode the loss factor grows by 0.006 per kHz (radiation and air losses
+    // rise with frequency).
     double eta = 1.0 / qTop;
     if (fc > fTop)
       eta += (fc - fTop) * 0.006 / 1000.0;
-    // 6.91 = ln(1000): the time for a 60 dB fall at loss factor eta.
+    // T60 of a resonance at fc with loss factor eta is ln(1000) / (pi fc eta), ln(1000) = 6.91;
+    // held between 4 ms and the plate's length.
     const double t60 = std::clamp(6.91 / (std::numbers::pi * fc * eta), 0.004, 0.12);
-    // q = 4.32 puts neighbouring third-octave bands' skirts about where they meet.
+    // q = 4.32 is the q of a third-octave band (-3 dB points one third of an octave apart).
     std::copy(noise.begin(), noise.end(), band.begin());
     dsp::filters::filterInPlace(band,
                                 dsp::filters::design(FilterType::bandPass, sampleRate, fc, 4.32));
@@ -104,6 +107,7 @@ std::vector<double> plateBands(const BoardData& board, const std::vector<double>
   return sum;
 }
 
+// The signal in single precision.
 std::vector<float> toFloats(const std::vector<double>& signal) {
   std::vector<float> out(signal.size());
   std::transform(signal.begin(), signal.end(), out.begin(),
@@ -119,7 +123,7 @@ class Colouring {
 public:
   Colouring(const BoardData& board, double warmth, double sampleRate, std::size_t length)
       : order(orderFor(length)), size(std::size_t{1} << order), fft(order), filter(size),
-        work(size) {
+        work(size), spectrum(size) {
     const std::size_t half = size / 2;
     // Log magnitude (H floored at -120 dB), mirrored about Nyquist.
     for (std::size_t k = 0; k <= half; ++k) {
@@ -144,7 +148,6 @@ public:
   // shorter): multiply the spectrum of the zero-padded signal by the filter and keep the
   // first samples of the result.
   void apply(std::vector<double>& signal) {
-    std::vector<Complex> spectrum(size);
     std::fill(work.begin(), work.end(), Complex());
     for (std::size_t k = 0; k < signal.size(); ++k)
       work[k] = Complex(static_cast<float>(signal[k]), 0.0f);
@@ -171,8 +174,9 @@ private:
   int order;
   std::size_t size;
   juce::dsp::FFT fft;
-  std::vector<Complex> filter; // the colouring filter's spectrum
-  std::vector<Complex> work;   // scratch of the transforms
+  std::vector<Complex> filter;   // the colouring filter's spectrum
+  std::vector<Complex> work;     // scratch of the transforms
+  std::vector<Complex> spectrum; // scratch: the spectrum being filtered
 };
 
 // Length of a plate: 120 ms, enough for its bands to fall 60 dB at the longest allowed T60.
@@ -180,6 +184,7 @@ std::size_t plateLength(double sampleRate) {
   return samplesIn(0.12, sampleRate);
 }
 
+// Throws std::invalid_argument for a sample rate or warmth the plate cannot be made for.
 void requirePlateInputs(double sampleRate, double warmth) {
   requireRate(sampleRate);
   if (!std::isfinite(warmth))
@@ -340,7 +345,8 @@ StereoResponse synthesiseRoom(const RoomShape& shape, double sampleRate, std::ui
   std::vector<double> room;
   StereoResponse response;
   response.left = roomChannel(shape, sampleRate, seed, room);
-  // Seed + 7 keeps the two channels' noises well apart (uncorrelated left and right tails).
+  // The right channel's noise comes from another stretch of the generator's cycle (seed + 7),
+  // so the two tails are uncorrelated.
   response.right = roomChannel(shape, sampleRate, seed + 7, room);
   return response;
 }
@@ -356,8 +362,9 @@ ZoneArrival zoneArrivals(const BoardData& board, int zone, BoardData::Side side,
   constexpr double c = 343.0; // m/s, speed of sound in air at 20 degrees C
   constexpr double rho = 1.2; // kg/m^3, density of air
   const double m = board.surfaceMass;
-  // The longest delay the body's 20 ms delay lines hold.
-  const double largest = std::max(std::floor(0.02 * sampleRate) - 1.0, 0.0);
+  // The longest delay the body's 20 ms delay lines hold (and an int can carry).
+  const double largest = std::clamp(std::floor(0.02 * sampleRate) - 1.0, 0.0,
+                                    static_cast<double>(std::numeric_limits<int>::max()));
   const auto delayOf = [&](double path, double reference) {
     const double samples = (path - reference) / c * sampleRate;
     const double rounded = samples > 0.0 ? std::floor(samples + 0.5) : 0.0;
