@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Starts the standalone app under Xvfb with a fresh home folder, waits for its window, takes a
+# screenshot, then asks it to quit (SIGINT, which the framework turns into a normal quit) and
+# checks that it ended cleanly and stored its settings.
+#
+#   standalone-smoke.sh <app> <window title> <output folder>
+set -euo pipefail
+app="$1"
+title="$2"
+out="$3"
+
+for tool in xvfb-run Xvfb xauth xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "standalone-smoke: $tool is missing (install-deps.sh)" >&2; exit 1; }
+done
+mkdir -p "$out"
+
+if [[ -z "${NORVA_INSIDE_XVFB:-}" ]]; then
+  export NORVA_INSIDE_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp" bash "$0" "$@"
+fi
+
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+log="$out/standalone.log"
+screenshot="$out/standalone.png"
+rm -f "$screenshot"
+
+HOME="$home" "$app" >"$log" 2>&1 &
+pid=$!
+
+if ! window="$(timeout 60 xdotool search --sync --onlyvisible --name "$title" | head -n 1)"; then
+  echo "standalone-smoke: no window titled \"$title\" within 60 s" >&2
+  kill -9 "$pid" 2>/dev/null || true
+  cat "$log" >&2
+  exit 1
+fi
+# Let it finish painting.
+sleep 3
+import -window root "$screenshot"
+geometry="$(xdotool getwindowgeometry "$window" | tr '\n' ' ')"
+echo "window $window: $geometry"
+
+kill -INT "$pid"
+status=0
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "standalone-smoke: the app did not quit within 30 s" >&2
+  kill -9 "$pid"
+  exit 1
+fi
+wait "$pid" || status=$?
+if [[ $status -ne 0 ]]; then
+  echo "standalone-smoke: the app ended with status $status" >&2
+  cat "$log" >&2
+  exit 1
+fi
+
+settings="$home/.config/$title.settings"
+if ! grep -q "filterState" "$settings" 2>/dev/null; then
+  echo "standalone-smoke: no saved state in $settings" >&2
+  exit 1
+fi
+# A window that shows something: the screenshot is not one flat colour.
+spread="$(convert "$screenshot" -format '%[fx:standard_deviation]' info:)"
+if ! awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }'; then
+  echo "standalone-smoke: the screenshot is blank (spread $spread)" >&2
+  exit 1
+fi
+echo "standalone-smoke: window shown (screenshot $screenshot), quit cleanly, state saved"
