@@ -141,7 +141,8 @@ TEST_P(EmbeddedBoard, CarriesTheStatedValues) {
   EXPECT_EQ(board.radiationDb[4], 8.1);
   EXPECT_EQ(board.radiationCorrectionDb(1000.0), -2.6);
   EXPECT_EQ(board.dynamicsSpeedFactor(64, 90.0 / 127.0), 1.0);
-  EXPECT_EQ(board.keyModalLevel(60), 1.0);
+  EXPECT_DOUBLE_EQ(board.keyModalLevel(60), 0.1); // -20 dB against the direct path
+  EXPECT_DOUBLE_EQ(board.keyZoneLevel(60), 0.1);
   EXPECT_EQ(board.partialLevel(60, 100), 1.0);
   EXPECT_EQ(board.couplingCalibration(69, 1), 1.1 * 2.2);
 }

@@ -109,8 +109,15 @@ std::vector<double> repeated(double value, std::size_t count) {
   return std::vector<double>(count, value);
 }
 
+// Level of the board and zone paths against the direct string path, dB. The modal board and
+// the zones carry the model's output level (outputDb, +27.7 dB) while the direct pair does not;
+// with the physical radiation and bridge forces of these boards, -20 dB brings both paths into
+// balance with the direct one and keeps a fortissimo chord with the pedal below full scale.
+constexpr double kKeyLevelDb = -20.0;
+
 std::string calibration() {
-  // The same calibration for every model; per-key and per-partial levels start neutral.
+  // The same calibration for every model; per-key levels are flat and per-partial levels
+  // start neutral.
   std::string text = "{\n";
   ObjectWriter c{text, "    "};
   std::vector<double> notes;
@@ -122,8 +129,8 @@ std::string calibration() {
                              "      \"perPartial\": 0.0,\n      \"partialLimit\": 8.0,\n"
                              "      \"individuality\": 0.35\n    }");
   c.member("keyLevel", "{\n      \"notes\": " + list(notes, exact) +
-                           ",\n      \"modalDb\": " + list(repeated(0.0, notes.size()), exact) +
-                           ",\n      \"zoneDb\": " + list(repeated(0.0, notes.size()), exact) +
+                           ",\n      \"modalDb\": " + list(repeated(kKeyLevelDb, notes.size()), exact) +
+                           ",\n      \"zoneDb\": " + list(repeated(kKeyLevelDb, notes.size()), exact) +
                            "\n    }");
   c.member("partials", "{\n      \"notes\": " + list(notes, exact) + ",\n      \"db\": " +
                            rows(std::vector<std::vector<double>>(notes.size(), repeated(0.0, 48)),
