@@ -1,0 +1,32 @@
+// Brings the piano processor into the state asked for on the command line: a saved state,
+// a preset and single parameter values; and lists what can be asked for.
+#pragma once
+
+#include "piano/PianoProcessor.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace norva::tools::render {
+
+// Restores a saved state from `path`: a state chunk as the processor writes it, or the
+// standalone app's settings file (its "filterState" value). Empty string on success, else
+// a one-line error; the parameters are unchanged on failure.
+std::string applyStateFile(piano::PianoProcessor& processor, const std::string& path);
+
+// Loads the factory or user preset called `name` (exact name first, then ignoring case).
+std::string applyPreset(piano::PianoProcessor& processor, const std::string& name);
+
+// Sets parameters by id: a plain value within the parameter's range, or for a choice or
+// switch one of its texts (ignoring case). Every value is checked before any is applied.
+std::string applyParameterValues(piano::PianoProcessor& processor,
+                                 const std::vector<std::pair<std::string, std::string>>& values);
+
+// The preset list, one line per preset: name, category and whether it is a user preset.
+std::string presetListing(piano::PianoProcessor& processor);
+
+// The parameter list, one line per parameter: id, name, range or choices, default.
+std::string parameterListing(piano::PianoProcessor& processor);
+
+} // namespace norva::tools::render

@@ -1,0 +1,155 @@
+// norva-corvel-render: renders a standard MIDI file through the Norva Corvel piano processor
+// into a WAV file, driving the processor the way a host does.
+
+#include "piano/PianoProcessor.h"
+#include "piano/Plugin.h"
+#include "tools/common/ProgressBar.h"
+#include "tools/common/WavFile.h"
+#include "tools/render/ProcessorSetup.h"
+#include "tools/render/RenderOptions.h"
+#include "tools/render/SongRender.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace norva::tools;
+
+// The longest wait for the body's plate and room responses before the first block.
+constexpr double kResponseTimeoutSeconds = 120.0;
+
+int fail(const std::string& message, int code = 1) {
+  std::fprintf(stderr, "norva-corvel-render: %s\n", message.c_str());
+  return code;
+}
+
+double cpuSeconds() {
+  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// Where the output goes, or an error when it cannot be written there.
+std::string checkOutput(const juce::File& input, const juce::File& output) {
+  if (output == input)
+    return "the output would replace the MIDI file '" + input.getFullPathName().toStdString() + "'";
+  if (output.isDirectory())
+    return "the output '" + output.getFullPathName().toStdString() + "' is a folder";
+  const auto folder = output.getParentDirectory();
+  if (!folder.isDirectory())
+    return "the folder of '" + output.getFullPathName().toStdString() + "' does not exist";
+  if (::access(folder.getFullPathName().toRawUTF8(), W_OK) != 0)
+    return "cannot write into the folder '" + folder.getFullPathName().toStdString() + "'";
+  return {};
+}
+
+int run(int argc, char** argv) {
+  const double started = render::wallSeconds();
+  const double startedCpu = cpuSeconds();
+
+  render::Options options;
+  if (const auto error = render::parseOptions(argc, argv, options); !error.empty())
+    return fail(error, 2);
+  if (options.help) {
+    std::fputs(render::usageText(), stdout);
+    return 0;
+  }
+
+  // The framework's message manager, as a host has one (timers and parameters expect it).
+  const juce::ScopedJuceInitialiser_GUI framework;
+  std::unique_ptr<norva::piano::PianoProcessor> processor(
+      dynamic_cast<norva::piano::PianoProcessor*>(createPluginFilter()));
+  if (processor == nullptr)
+    return fail("the piano processor could not be created");
+
+  if (options.listPresets || options.listParameters) {
+    if (options.listPresets)
+      std::fputs(render::presetListing(*processor).c_str(), stdout);
+    if (options.listParameters)
+      std::fputs(render::parameterListing(*processor).c_str(), stdout);
+    return 0;
+  }
+
+  const auto cwd = juce::File::getCurrentWorkingDirectory();
+  const juce::File input = cwd.getChildFile(juce::String(options.input));
+  const juce::File output = cwd.getChildFile(juce::String(options.output));
+  if (!input.existsAsFile())
+    return fail("the MIDI file '" + input.getFullPathName().toStdString() + "' does not exist");
+  if (const auto error = checkOutput(input, output); !error.empty())
+    return fail(error);
+
+  if (!options.stateFile.empty())
+    if (const auto error = render::applyStateFile(*processor, options.stateFile); !error.empty())
+      return fail(error);
+  if (!options.preset.empty())
+    if (const auto error = render::applyPreset(*processor, options.preset); !error.empty())
+      return fail(error);
+  if (const auto error = render::applyParameterValues(*processor, options.set); !error.empty())
+    return fail(error);
+
+  if (const auto loaded = processor->loadMidiSong(input); !loaded)
+    return fail("'" + input.getFullPathName().toStdString() +
+                "': " + loaded.error().message.toStdString());
+
+  render::RenderSettings settings;
+  settings.sampleRate = options.sampleRate;
+  settings.tailThresholdDb = options.tailThresholdDb;
+  settings.maxTailSeconds = options.maxTailSeconds;
+  processor->setPlayConfigDetails(0, 2, settings.sampleRate, settings.blockSize);
+  processor->prepareToPlay(settings.sampleRate, settings.blockSize);
+
+  // The plate and room responses are made and loaded on other threads; the first block waits
+  // for them, so the render neither starts dry nor changes its sound a moment later.
+  for (const double waitStart = render::wallSeconds(); !processor->getBody().responsesReady();
+       std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+    if (render::wallSeconds() - waitStart > kResponseTimeoutSeconds)
+      return fail("the instrument's plate and room responses were not ready in time");
+
+  ProgressBar bar("Rendering");
+  const double renderStarted = render::wallSeconds();
+  const double renderStartedCpu = cpuSeconds();
+  const auto audio = render::renderSong(
+      *processor, settings, [&bar](double fraction) { bar.update(fraction); }, started);
+  bar.finish();
+  const double renderWall = render::wallSeconds() - renderStarted;
+  const double renderCpu = cpuSeconds() - renderStartedCpu;
+  processor->releaseResources();
+
+  if (const auto error = writeStereoWav(output.getFullPathName().toStdString(), audio.left,
+                                        audio.right, settings.sampleRate, options.format);
+      !error.empty())
+    return fail(error);
+
+  float peak = 0.0f;
+  for (std::size_t i = 0; i < audio.left.size(); ++i)
+    peak = std::max({peak, std::abs(audio.left[i]), std::abs(audio.right[i])});
+  const double seconds = static_cast<double>(audio.left.size()) / settings.sampleRate;
+  const bool clipped = peak > 1.0f && options.format != WavFormat::float32;
+  std::printf("%s (%.1f s, peak %.1f dBFS%s)\n", output.getFullPathName().toRawUTF8(), seconds,
+              peak > 0.0f ? 20.0 * std::log10(static_cast<double>(peak)) : -999.0,
+              clipped ? ", clipped" : "");
+
+  if (options.timing)
+    std::fprintf(stderr,
+                 "start to first block: %.3f s (%.3f s of it before rendering, CPU %.3f s)\n"
+                 "rendered %.1f s of audio (song %.1f s) in %.2f s, CPU %.2f s: "
+                 "%.1f x real time (CPU %.1f x)\n",
+                 audio.firstBlockSeconds, renderStarted - started, renderStartedCpu - startedCpu,
+                 seconds, audio.songSeconds, renderWall, renderCpu, seconds / renderWall,
+                 seconds / renderCpu);
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  return run(argc, argv);
+}

@@ -1,0 +1,125 @@
+#include "tools/render/RenderOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace norva::tools::render {
+namespace {
+
+// The number in `text`, or false when it is not entirely a finite number.
+bool parseNumber(const std::string& text, double& value) {
+  if (text.empty())
+    return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &end);
+  return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+} // namespace
+
+const char* usageText() {
+  return "Usage: norva-corvel-render INPUT.mid [options]\n"
+         "Renders a standard MIDI file through the Norva Corvel piano into a WAV file, the way\n"
+         "a host plays it: the processor's own MIDI player sends the song, the sound rings out\n"
+         "after its end. The same inputs always give the same file, bit for bit.\n"
+         "\n"
+         "  -o, --output FILE.wav    output file (default: INPUT with the extension .wav)\n"
+         "  -r, --rate R             sample rate: 44100, 48000 (default) or 96000\n"
+         "  -f, --format F           sample format: 16, 24 (default) or float (32-bit float)\n"
+         "  -p, --preset NAME        a factory or user preset by name (see --list-presets)\n"
+         "  -s, --set ID=VALUE       one parameter by id, as a plain value or a choice name,\n"
+         "                           e.g. --set micDistance=0.6 (see --list-parameters);\n"
+         "                           may be given several times\n"
+         "      --state FILE         a saved state: a state chunk, or the settings file of\n"
+         "                           the standalone app (~/.config/Norva Corvel.settings)\n"
+         "      --tail-threshold DB  the tail ends once the sound stays below this level\n"
+         "                           (dBFS, default -80)\n"
+         "      --max-tail S         longest tail after the song's end, seconds (default 30)\n"
+         "      --list-presets       print the factory and user presets and exit\n"
+         "      --list-parameters    print the parameters with ranges and defaults and exit\n"
+         "      --timing             report start-up time and render speed on stderr\n"
+         "  -h, --help               this text\n"
+         "\n"
+         "The state is applied first, then the preset, then the --set values.\n";
+}
+
+std::string parseOptions(int argc, const char* const* argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto needsValue = [&](std::string& value) {
+      if (i + 1 >= argc)
+        return false;
+      value = argv[++i];
+      return true;
+    };
+    std::string value;
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+    } else if (arg == "--list-presets") {
+      options.listPresets = true;
+    } else if (arg == "--list-parameters") {
+      options.listParameters = true;
+    } else if (arg == "--timing") {
+      options.timing = true;
+    } else if (arg == "-o" || arg == "--output") {
+      if (!needsValue(options.output))
+        return arg + " needs a file name";
+    } else if (arg == "-r" || arg == "--rate") {
+      double rate = 0.0;
+      if (!needsValue(value) || !parseNumber(value, rate) ||
+          (rate != 44100.0 && rate != 48000.0 && rate != 96000.0))
+        return "the sample rate must be 44100, 48000 or 96000";
+      options.sampleRate = rate;
+    } else if (arg == "-f" || arg == "--format") {
+      if (!needsValue(value))
+        return arg + " needs 16, 24 or float";
+      if (value == "16")
+        options.format = WavFormat::pcm16;
+      else if (value == "24")
+        options.format = WavFormat::pcm24;
+      else if (value == "float" || value == "32")
+        options.format = WavFormat::float32;
+      else
+        return "unknown sample format '" + value + "' (16, 24 or float)";
+    } else if (arg == "-p" || arg == "--preset") {
+      if (!needsValue(options.preset) || options.preset.empty())
+        return arg + " needs a preset name (see --list-presets)";
+    } else if (arg == "-s" || arg == "--set") {
+      const auto equals = needsValue(value) ? value.find('=') : std::string::npos;
+      if (equals == std::string::npos || equals == 0 || equals + 1 == value.size())
+        return arg + " needs ID=VALUE, e.g. --set micDistance=0.6";
+      options.set.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    } else if (arg == "--state") {
+      if (!needsValue(options.stateFile) || options.stateFile.empty())
+        return arg + " needs a file name";
+    } else if (arg == "--tail-threshold") {
+      double db = 0.0;
+      if (!needsValue(value) || !parseNumber(value, db) || db > 0.0 || db < -200.0)
+        return "the tail threshold must be between -200 and 0 dBFS";
+      options.tailThresholdDb = db;
+    } else if (arg == "--max-tail") {
+      double seconds = 0.0;
+      if (!needsValue(value) || !parseNumber(value, seconds) || seconds < 0.0 || seconds > 600.0)
+        return "the longest tail must be between 0 and 600 seconds";
+      options.maxTailSeconds = seconds;
+    } else if (!arg.empty() && arg[0] != '-' && options.input.empty()) {
+      options.input = arg;
+    } else if (!arg.empty() && arg[0] != '-') {
+      return "more than one MIDI file given ('" + options.input + "' and '" + arg + "')";
+    } else {
+      return "unknown option '" + arg + "' (try --help)";
+    }
+  }
+  if (options.help || options.listPresets || options.listParameters)
+    return {};
+  if (options.input.empty())
+    return "no MIDI file given (try --help)";
+  if (options.output.empty())
+    options.output = std::filesystem::path(options.input).replace_extension(".wav").string();
+  return {};
+}
+
+} // namespace norva::tools::render
