@@ -112,8 +112,10 @@ void InternalPlugin::getStateInformation(juce::MemoryBlock& destData) {
 }
 
 void InternalPlugin::setStateInformation(const void* data, int sizeInBytes) {
-  if (auto state = stateFromChunk(data, sizeInBytes, parameterTree))
+  if (auto state = stateFromChunk(data, sizeInBytes, parameterTree)) {
     parameterTree.replaceState(*state);
+    writeBackValues(parameterTree);
+  }
 }
 
 bool InternalPlugin::isBusesLayoutSupported(const BusesLayout& layout) const {

@@ -51,10 +51,13 @@ std::optional<juce::String> chunkText(const void* data, int sizeInBytes) {
     return std::nullopt;
   const int length = std::min(sizeInBytes - headerBytes, statedLength);
 
-  // A copy with zeros behind it: a multi-byte sequence cut at the end of the data must not
-  // make the UTF-8 decoder read past the host's buffer.
+  // A copy with zeros behind it, so that no check of the text reads past the host's buffer.
   juce::HeapBlock<char> text(static_cast<size_t>(length) + 4, true);
   std::memcpy(text.get(), bytes + headerBytes, static_cast<size_t>(length));
+  // The framework writes valid UTF-8 only. Anything else is damage, and the framework's
+  // string iteration would run past the end of a broken multi-byte sequence.
+  if (!juce::CharPointer_UTF8::isValidString(text.get(), length))
+    return std::nullopt;
   return juce::String::fromUTF8(text.get(), length);
 }
 
@@ -73,6 +76,15 @@ std::optional<juce::ValueTree> stateFromChunk(const void* data, int sizeInBytes,
   if (cleaned == nullptr)
     return std::nullopt;
   return presets::stateForTree(*cleaned, tree);
+}
+
+void writeBackValues(juce::AudioProcessorValueTreeState& tree) {
+  for (auto child : tree.state) {
+    if (!child.hasType(paramType))
+      continue;
+    if (auto* value = tree.getRawParameterValue(child.getProperty(idProperty).toString()))
+      child.setProperty(valueProperty, value->load(), nullptr);
+  }
 }
 
 } // namespace norva::plugins

@@ -36,6 +36,7 @@ for module in "${modules[@]}"; do
   objects+=("$out/obj/$module.o")
 done
 sources=(plugins/InternalPlugin.cpp plugins/StateChunk.cpp plugins/core/NestingDepth.cpp
+         plugins/core/XmlText.cpp
          plugins/presets/PresetState.cpp)
 for source in "${sources[@]}"; do
   object="$out/obj/$(basename "${source%.cpp}").o"
@@ -43,7 +44,7 @@ for source in "${sources[@]}"; do
   objects+=("$object")
 done
 compile tests/fuzz/state_chunk_fuzz.cpp "$out/obj/state_chunk_fuzz.o"
-libs=($(pkg-config --libs freetype2 fontconfig) -lz -lpthread -ldl -lrt)
+libs=($(pkg-config --libs freetype2 fontconfig libpng libjpeg) -lz -lpthread -ldl -lrt)
 clang++ "${flags[@]}" -fsanitize=fuzzer "$out/obj/state_chunk_fuzz.o" "${objects[@]}" \
   -o "$out/state_chunk_fuzz" "${libs[@]}"
 

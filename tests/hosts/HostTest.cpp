@@ -1,6 +1,7 @@
 // An offline host on the framework's plug-in hosting: loads the built VST3 and LV2 plug-ins,
 // renders a MIDI file through each and compares with the processor driven directly, and
 // round-trips the saved state through each format.
+#include "plugins/JuceCompat.h"
 #include "tests/hosts/StateWrapping.h"
 #include "tests/plugins/TestSupport.h"
 
@@ -97,8 +98,8 @@ class Host : public ::testing::Test {
 protected:
   void SetUp() override {
     ::setenv("HOME", home.get().getFullPathName().toRawUTF8(), 1);
-    formats.addFormat(new juce::VST3PluginFormat());
-    formats.addFormat(new juce::LV2PluginFormat());
+    plugins::compat::addPluginFormat(formats, std::make_unique<juce::VST3PluginFormat>());
+    plugins::compat::addPluginFormat(formats, std::make_unique<juce::LV2PluginFormat>());
   }
 
   juce::AudioPluginFormat& format(const juce::String& name) {

@@ -128,6 +128,18 @@ TEST(StateChunk, ValuesAreClampedAndUnusableOnesKeepTheCurrentValue) {
   restore(processor, chunkOf("<PARAMETERS><PARAM id=\"gain\" value=\"-1\"/>"
                              "<PARAM id=\"gain\" value=\"-2\"/></PARAMETERS>"));
   EXPECT_FLOAT_EQ(processor.value("gain"), -2.0f);
+
+  // The next saved state holds the values the parameters took, not the chunk's texts, even
+  // where a text meant the value a parameter already had.
+  processor.set("gain", 12.0f);
+  restore(processor, chunkOf("<PARAMETERS><PARAM id=\"gain\" value=\"1000\"/>"
+                             "<PARAM id=\"mute\" value=\"1.0junk\"/></PARAMETERS>"));
+  const auto saved = stateOf(processor);
+  const auto xml =
+      juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+  ASSERT_NE(xml, nullptr);
+  EXPECT_EQ(xml->getChildByAttribute("id", "gain")->getStringAttribute("value"), "12.0");
+  EXPECT_EQ(xml->getChildByAttribute("id", "mute")->getStringAttribute("value"), "1.0");
 }
 
 TEST(StateChunk, BrokenOrForeignChunksChangeNothing) {
