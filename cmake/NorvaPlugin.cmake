@@ -18,8 +18,8 @@
 #   JUCE_JACK_CLIENT_NAME itself), an accessibility fallback title, the AU parameter check
 #   and the splash screen of plug-in windows (switched off by JUCE_DISPLAY_SPLASH_SCREEN=0),
 #   so the modules need no plug-in build of their own.
-# - Debian's JUCE does not use the LV2URI argument; JucePlugin_LV2URI is defined on the LV2
-#   wrapper explicitly, or hosts could not load the plug-in.
+# - Debian's JUCE does not use the LV2URI argument; JucePlugin_LV2URI is defined explicitly,
+#   or hosts could not load the plug-in.
 # - Plug-in hosting (JUCE_PLUGINHOST_VST3/LV2) is off in norva_juce. Only the offline host
 #   of the tests needs it; it compiles the two hosting formats in a translation unit of its
 #   own against norva_juce (tests/hosts/HostingFormats.cpp) instead of a second JUCE build.
@@ -56,7 +56,7 @@ function(norva_add_plugin target)
       target_link_options(${target}_${_format} PRIVATE "LINKER:--exclude-libs,ALL")
     endif()
   endforeach()
-  if(TARGET ${target}_LV2)
-    target_compile_definitions(${target}_LV2 PRIVATE JucePlugin_LV2URI="${ARG_LV2URI}")
-  endif()
+  # Defined for the shared code and every wrapper: Debian's plug-in client falls back to the
+  # product name (with a warning) wherever the LV2 build flag is on and the URI is missing.
+  target_compile_definitions(${target} PUBLIC JucePlugin_LV2URI="${ARG_LV2URI}")
 endfunction()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the standalone app under Xvfb with a fresh home folder, waits for its window, takes a
-# screenshot, then asks it to quit (SIGINT, which the framework turns into a normal quit) and
-# checks that it ended cleanly and stored its settings.
+# screenshot, then quits it as a user would, with the close button of its title bar, and
+# checks that it ended cleanly and stored its state in its settings file.
 #
 #   standalone-smoke.sh <app> <window title> <output folder>
 set -euo pipefail
@@ -37,17 +37,19 @@ fi
 # Let it finish painting.
 sleep 3
 import -window root "$screenshot"
-geometry="$(xdotool getwindowgeometry "$window" | tr '\n' ' ')"
-echo "window $window: $geometry"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+echo "window $window at $X,$Y, ${WIDTH}x${HEIGHT}"
 
-kill -INT "$pid"
+# The close button sits at the right end of the framework's title bar (no window manager runs
+# here, so the app draws its own): about 20 pixels from the right edge, 15 from the top.
+xdotool mousemove --window "$window" $((WIDTH - 20)) 15 click 1
 status=0
 for _ in $(seq 1 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
 if kill -0 "$pid" 2>/dev/null; then
-  echo "standalone-smoke: the app did not quit within 30 s" >&2
+  echo "standalone-smoke: the app did not quit within 30 s of the close button" >&2
   kill -9 "$pid"
   exit 1
 fi
@@ -61,6 +63,7 @@ fi
 settings="$home/.config/$title.settings"
 if ! grep -q "filterState" "$settings" 2>/dev/null; then
   echo "standalone-smoke: no saved state in $settings" >&2
+  find "$home" -type f >&2
   exit 1
 fi
 # A window that shows something: the screenshot is not one flat colour.
