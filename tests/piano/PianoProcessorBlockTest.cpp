@@ -152,6 +152,26 @@ TEST_F(PianoProcessorBlockTest, TheComparisonSeesAnEventOneSampleLater) {
                          run(*expected, {{512, {{101, strike()}}}})));
 }
 
+TEST_F(PianoProcessorBlockTest, ASongRendersTheSameEveryTimeFromTheFirstBlockOn) {
+  // Two fresh processors, driven like the command-line renderer: the player sends the song,
+  // the host sends nothing. The plate and room are in place before the first block, so the
+  // two renders agree sample for sample.
+  const auto song = writeSong(scratch.child("chords.mid"), {{0.0, 48, 90, 0.8},
+                                                            {0.0, 64, 70, 0.8},
+                                                            {0.25, 67, 100, 0.5},
+                                                            {0.5, 72, 60, 0.4},
+                                                            {0.9, 36, 120, 0.3}});
+  juce::AudioBuffer<float> renders[2];
+  for (auto& output : renders) {
+    auto processor = prepared(512);
+    ASSERT_TRUE(processor->loadMidiSong(song));
+    processor->getMidiPlayer().play();
+    output = run(*processor, std::vector<Block>(200, Block{512, {}}));
+  }
+  EXPECT_GT(peakOf(renders[0]), 1e-3f);
+  EXPECT_TRUE(sameAudio(renders[0], renders[1]));
+}
+
 TEST_F(PianoProcessorBlockTest, ChannelsBeyondTheStereoPairAreCleared) {
   auto processor = prepared();
   juce::AudioBuffer<float> buffer(4, 512);
