@@ -93,7 +93,12 @@ std::string applyParameterValues(piano::PianoProcessor& processor,
         return "the value " + text + " of '" + id + "' is out of its range " +
                formatValue(*parameter, range.start).toStdString() + " to " +
                formatValue(*parameter, range.end).toStdString();
-      plain = static_cast<float>(*number);
+      const bool stepped = dynamic_cast<juce::AudioParameterChoice*>(parameter) != nullptr ||
+                           dynamic_cast<juce::AudioParameterBool*>(parameter) != nullptr ||
+                           dynamic_cast<juce::AudioParameterInt*>(parameter) != nullptr;
+      // Choices, switches and integers take whole numbers only.
+      if (!stepped || *number == std::floor(*number))
+        plain = static_cast<float>(*number);
     } else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter)) {
       for (int i = 0; i < choice->choices.size(); ++i)
         if (choice->choices[i].equalsIgnoreCase(juce::String(text)))
