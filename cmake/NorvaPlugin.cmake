@@ -19,7 +19,8 @@
 #   and the splash screen of plug-in windows (switched off by JUCE_DISPLAY_SPLASH_SCREEN=0),
 #   so the modules need no plug-in build of their own.
 # - Debian's JUCE does not use the LV2URI argument; JucePlugin_LV2URI is defined explicitly,
-#   or hosts could not load the plug-in.
+#   or hosts could not load the plug-in. The URIs are URNs (urn:norvakelm:<product>), which
+#   LV2 accepts; JUCE's configure-time note that it expects an 'http' prefix is expected.
 # - Plug-in hosting (JUCE_PLUGINHOST_VST3/LV2) is off in norva_juce. Only the offline host
 #   of the tests needs it; it compiles the two hosting formats in a translation unit of its
 #   own against norva_juce (tests/hosts/HostingFormats.cpp) instead of a second JUCE build.
@@ -56,6 +57,20 @@ function(norva_add_plugin target)
       target_link_options(${target}_${_format} PRIVATE "LINKER:--exclude-libs,ALL")
     endif()
   endforeach()
+  # The LV2 Turtle files, written at build time by JUCE's helper from a processor it creates,
+  # carry the parameter names in the language that processor starts in: the building user's
+  # shared Norva language or system language. Write them again with an empty home folder and
+  # the C locale, so that a bundle always names its parameters in English.
+  if(TARGET ${target}_LV2)
+    set(_home ${CMAKE_CURRENT_BINARY_DIR}/${target}_lv2_home)
+    add_custom_command(
+      TARGET ${target}_LV2
+      POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${_home}
+      COMMAND ${CMAKE_COMMAND} -E env HOME=${_home} LC_ALL=C LANG=C LANGUAGE=
+              $<TARGET_FILE:juce_lv2_helper> $<TARGET_FILE:${target}_LV2>
+      VERBATIM)
+  endif()
   # Defined for the shared code and every wrapper: Debian's plug-in client falls back to the
   # product name (with a warning) wherever the LV2 build flag is on and the URI is missing.
   target_compile_definitions(${target} PUBLIC JucePlugin_LV2URI="${ARG_LV2URI}")

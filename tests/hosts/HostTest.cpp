@@ -18,9 +18,10 @@ namespace norva::hosts {
 namespace {
 
 constexpr double sampleRate = 48000.0;
-// Host block size in samples; not a multiple of the MIDI event spacing, so events land inside
-// blocks.
-constexpr int blockSize = 480;
+// Host block size in samples. The phrase's notes fall inside blocks; its pedal changes fall
+// on block starts, because VST3 carries MIDI controllers as parameter changes, which the
+// framework's VST3 wrapper hands to the processor at the start of the block.
+constexpr int blockSize = 500;
 // Rendered length: the phrase and a short release.
 constexpr double renderSeconds = 3.0;
 
