@@ -19,8 +19,9 @@ namespace {
 
 constexpr double sampleRate = 48000.0;
 // Host block size in samples. The phrase's notes fall inside blocks; its pedal changes fall
-// on block starts, because VST3 carries MIDI controllers as parameter changes, which the
-// framework's VST3 wrapper hands to the processor at the start of the block.
+// on block starts, because VST3 carries MIDI controllers as parameter changes, and the
+// framework's VST3 hosting sends those without their position in the block (so the plug-in
+// applies them at the block's start).
 constexpr int blockSize = 500;
 // Rendered length: the phrase and a short release.
 constexpr double renderSeconds = 3.0;
