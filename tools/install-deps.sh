@@ -11,7 +11,7 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxsimd-dev libeigen3-dev libspectra-dev
-  lv2-dev sordi xvfb xauth xdotool imagemagick  # host tests: lv2_validate, the app under Xvfb
+  lv2-dev sordi xvfb xauth xdotool imagemagick desktop-file-utils  # host and install tests
 )
 
 missing=()

@@ -26,6 +26,7 @@ expect "$home/.local/bin/norva-corvel" \
   "$home/.lv2/Norva Corvel.lv2/dsp.ttl" \
   "$home/.lv2/Norva Corvel.lv2/libNorva Corvel.so"
 [[ -x "$home/.local/bin/norva-corvel" ]] || { echo "install-check: the app is not executable" >&2; exit 1; }
+desktop-file-validate "$home/.local/share/applications/norva-corvel.desktop"
 grep -q '^Exec=norva-corvel$' "$home/.local/share/applications/norva-corvel.desktop"
 grep -q '^Icon=norva-corvel$' "$home/.local/share/applications/norva-corvel.desktop"
 
