@@ -245,6 +245,51 @@ TEST_P(EachFormat, SavedStateRestoresParametersAndPresetNameInANewInstance) {
   EXPECT_EQ(*reloadedChunk, *chunk);
 }
 
+TEST_P(EachFormat, DamagedPluginStateLeavesTheParametersAsTheyWere) {
+  auto instance = load(GetParam());
+  ASSERT_NE(instance, nullptr);
+  instance->prepareToPlay(sampleRate, blockSize);
+  juce::AudioBuffer<float> buffer(2, blockSize);
+  juce::MidiBuffer midi;
+  for (int i = 0; i < 4; ++i)
+    instance->getParameters()[i]->setValueNotifyingHost(0.7f);
+  instance->processBlock(buffer, midi);
+
+  juce::MemoryBlock saved;
+  instance->getStateInformation(saved);
+  const juce::String format = GetParam();
+  const auto chunk = pluginChunkOf(format, saved);
+  ASSERT_TRUE(chunk.has_value());
+  // The intact state once more, so that the host shows the values as the plug-in holds them
+  // (a choice set to 0.7 of its travel holds its nearest choice).
+  instance->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+  instance->processBlock(buffer, midi);
+  std::vector<float> before;
+  for (auto* each : instance->getParameters())
+    before.push_back(each->getValue());
+
+  const juce::String foreign = "<OTHER><PARAM id=\"volume\" value=\"-20\"/></OTHER>";
+  juce::MemoryBlock otherRoot;
+  juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(foreign), otherRoot);
+  const std::pair<const char*, juce::MemoryBlock> cases[] = {
+      {"cut short", juce::MemoryBlock(chunk->getData(), chunk->getSize() / 2)},
+      {"garbage", juce::MemoryBlock("\x01\x02 not a chunk at all \xff\xfe", 27)},
+      {"another root", otherRoot},
+  };
+  for (const auto& [what, damaged] : cases) {
+    const auto state = withPluginChunk(format, saved, damaged);
+    ASSERT_TRUE(state.has_value()) << what;
+    instance->setStateInformation(state->getData(), static_cast<int>(state->getSize()));
+    instance->processBlock(buffer, midi);
+    for (int i = 0; i < instance->getParameters().size(); ++i)
+      EXPECT_FLOAT_EQ(instance->getParameters()[i]->getValue(), before[static_cast<size_t>(i)])
+          << what << ": " << instance->getParameters()[i]->getName(64);
+    juce::MemoryBlock after;
+    instance->getStateInformation(after);
+    EXPECT_EQ(pluginChunkOf(format, after), chunk) << what;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, EachFormat, ::testing::Values("VST3", "LV2"));
 
 } // namespace

@@ -37,18 +37,14 @@ std::optional<juce::MemoryBlock> vst3Component(const juce::XmlElement& state) {
   return blob;
 }
 
-// Rewrites the plug-in chunk at the start of a blob with the preset name set, keeping what
-// follows it (the framework's private data).
-std::optional<juce::MemoryBlock> renamed(const juce::MemoryBlock& blob, const juce::String& name) {
+// A blob whose plug-in chunk at the start is replaced, keeping what follows it (the
+// framework's private data).
+std::optional<juce::MemoryBlock> replaced(const juce::MemoryBlock& blob,
+                                          const juce::MemoryBlock& chunk) {
   const auto length = chunkLength(blob);
   if (!length)
     return std::nullopt;
-  auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(*length));
-  if (xml == nullptr)
-    return std::nullopt;
-  xml->setAttribute("presetName", name);
-  juce::MemoryBlock result;
-  juce::AudioProcessor::copyXmlToBinary(*xml, result);
+  juce::MemoryBlock result(chunk);
   result.append(static_cast<const char*>(blob.getData()) + *length, blob.getSize() - *length);
   return result;
 }
@@ -78,16 +74,16 @@ std::optional<juce::MemoryBlock> pluginChunkOf(const juce::String& format,
   return juce::MemoryBlock(blob->getData(), *length);
 }
 
-std::optional<juce::MemoryBlock> withPresetName(const juce::String& format,
-                                                const juce::MemoryBlock& hostState,
-                                                const juce::String& presetName) {
+std::optional<juce::MemoryBlock> withPluginChunk(const juce::String& format,
+                                                 const juce::MemoryBlock& hostState,
+                                                 const juce::MemoryBlock& chunk) {
   if (format == "VST3") {
     auto state = juce::AudioProcessor::getXmlFromBinary(hostState.getData(),
                                                         static_cast<int>(hostState.getSize()));
     if (state == nullptr)
       return std::nullopt;
     const auto blob = vst3Component(*state);
-    const auto changed = blob ? renamed(*blob, presetName) : std::nullopt;
+    const auto changed = blob ? replaced(*blob, chunk) : std::nullopt;
     if (!changed)
       return std::nullopt;
     auto* component = state->getChildByName("IComponent");
@@ -101,15 +97,25 @@ std::optional<juce::MemoryBlock> withPresetName(const juce::String& format,
   const auto range = lv2StateString(turtle);
   if (!range)
     return std::nullopt;
-  juce::MemoryBlock decoded;
-  if (!decoded.fromBase64Encoding(turtle.substring(range->first, range->second)))
-    return std::nullopt;
-  const auto changed = renamed(decoded, presetName);
-  if (!changed)
-    return std::nullopt;
-  const auto text = turtle.replaceSection(range->first, range->second - range->first,
-                                          changed->toBase64Encoding());
+  const auto text =
+      turtle.replaceSection(range->first, range->second - range->first, chunk.toBase64Encoding());
   return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+std::optional<juce::MemoryBlock> withPresetName(const juce::String& format,
+                                                const juce::MemoryBlock& hostState,
+                                                const juce::String& presetName) {
+  const auto chunk = pluginChunkOf(format, hostState);
+  if (!chunk)
+    return std::nullopt;
+  auto xml =
+      juce::AudioProcessor::getXmlFromBinary(chunk->getData(), static_cast<int>(chunk->getSize()));
+  if (xml == nullptr)
+    return std::nullopt;
+  xml->setAttribute("presetName", presetName);
+  juce::MemoryBlock renamed;
+  juce::AudioProcessor::copyXmlToBinary(*xml, renamed);
+  return withPluginChunk(format, hostState, renamed);
 }
 
 } // namespace norva::hosts

@@ -14,6 +14,12 @@ namespace norva::hosts {
 std::optional<juce::MemoryBlock> pluginChunkOf(const juce::String& format,
                                                const juce::MemoryBlock& hostState);
 
+// The host-side state with the plug-in chunk replaced by other bytes (whatever the format
+// keeps after the chunk stays).
+std::optional<juce::MemoryBlock> withPluginChunk(const juce::String& format,
+                                                 const juce::MemoryBlock& hostState,
+                                                 const juce::MemoryBlock& chunk);
+
 // The host-side state with the plug-in chunk's root given the attribute presetName.
 std::optional<juce::MemoryBlock> withPresetName(const juce::String& format,
                                                 const juce::MemoryBlock& hostState,
