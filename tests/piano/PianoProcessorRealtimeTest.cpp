@@ -12,56 +12,8 @@
 #include <thread>
 #include <tuple>
 
-// The allocation guard sees operator new and delete; the framework's own containers (MIDI
-// buffers, messages, heap blocks) use the C allocator directly. These wrappers count those
-// calls too while a MallocGuard is armed on the calling thread (glibc's own entry points
-// do the work).
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* pointer, std::size_t size);
-void __libc_free(void* pointer);
-}
-
-namespace {
-thread_local int mallocArmed = 0;
-thread_local int mallocCalls = 0;
-} // namespace
-
-extern "C" void* malloc(std::size_t size) {
-  mallocCalls += mallocArmed;
-  return __libc_malloc(size);
-}
-extern "C" void* calloc(std::size_t count, std::size_t size) {
-  mallocCalls += mallocArmed;
-  return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* pointer, std::size_t size) {
-  mallocCalls += mallocArmed;
-  return __libc_realloc(pointer, size);
-}
-extern "C" void free(void* pointer) {
-  if (pointer != nullptr)
-    mallocCalls += mallocArmed;
-  __libc_free(pointer);
-}
-
 namespace norva::piano {
 namespace {
-
-// Counts C allocator calls on this thread for its lifetime.
-class MallocGuard {
-public:
-  MallocGuard() noexcept : start(mallocCalls) { ++mallocArmed; }
-  ~MallocGuard() { --mallocArmed; }
-  MallocGuard(const MallocGuard&) = delete;
-  MallocGuard& operator=(const MallocGuard&) = delete;
-  // Calls seen since construction.
-  int calls() const noexcept { return mallocCalls - start; }
-
-private:
-  int start;
-};
 
 using testing::setParameter;
 
@@ -197,10 +149,9 @@ TEST_P(PianoProcessorRealtimeTest, BlocksNeverAllocateAndStayFinite) {
         midi.clear();
         if (b == 0)
           hostEvents(midi, step, blockSize);
-        const MallocGuard heap;
         const norva::testing::AllocationGuard guard;
         processor.processBlock(buffer, midi);
-        violations += guard.violations() + heap.calls();
+        violations += guard.violations();
         bad += badSamples(buffer, blockSize);
       }
       sounding += processor.getEngine().countSoundingKeys() > 0 ? 1 : 0;

@@ -3,6 +3,15 @@
 #include <cstdlib>
 #include <new>
 
+// glibc's own allocator entry points, which the wrappers below forward to.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* pointer, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* pointer);
+}
+
 namespace {
 thread_local int armedDepth = 0;
 thread_local int violationCount = 0;
@@ -12,7 +21,7 @@ void* allocate(std::size_t size) {
   // would end the test run instead of failing one test.
   if (armedDepth > 0)
     ++violationCount;
-  if (void* p = std::malloc(size == 0 ? 1 : size))
+  if (void* p = __libc_malloc(size == 0 ? 1 : size))
     return p;
   throw std::bad_alloc();
 }
@@ -22,7 +31,7 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment) {
     ++violationCount;
   const auto align = static_cast<std::size_t>(alignment);
   const std::size_t rounded = (size + align - 1) / align * align;
-  if (void* p = std::aligned_alloc(align, rounded == 0 ? align : rounded))
+  if (void* p = __libc_memalign(align, rounded == 0 ? align : rounded))
     return p;
   throw std::bad_alloc();
 }
@@ -30,9 +39,27 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment) {
 void release(void* p) noexcept {
   if (p != nullptr && armedDepth > 0)
     ++violationCount;
-  std::free(p);
+  __libc_free(p);
 }
 } // namespace
+
+// The framework's own containers (MIDI buffers, messages, heap blocks) use the C allocator
+// directly: it is watched as well.
+extern "C" void* malloc(std::size_t size) {
+  violationCount += armedDepth > 0 ? 1 : 0;
+  return __libc_malloc(size);
+}
+extern "C" void* calloc(std::size_t count, std::size_t size) {
+  violationCount += armedDepth > 0 ? 1 : 0;
+  return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* pointer, std::size_t size) {
+  violationCount += armedDepth > 0 ? 1 : 0;
+  return __libc_realloc(pointer, size);
+}
+extern "C" void free(void* pointer) {
+  release(pointer);
+}
 
 void* operator new(std::size_t size) {
   return allocate(size);

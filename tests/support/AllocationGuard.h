@@ -4,7 +4,7 @@
 namespace norva::testing {
 
 // Arms the guard for the calling thread for the lifetime of the object. Any operator new or
-// delete while armed is counted as a violation (the allocation itself still succeeds, so a
+// delete, and any malloc, calloc, realloc or free, while armed is counted as a violation (the allocation itself still succeeds, so a
 // test fails cleanly instead of ending in std::terminate).
 class AllocationGuard {
 public:
