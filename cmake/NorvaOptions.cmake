@@ -37,3 +37,18 @@ function(norva_add_glob_library name)
     target_link_libraries(${name} INTERFACE ${ARG_LIBS})
   endif()
 endfunction()
+
+# norva_add_translation_table(target NAMESPACE LIBRARY): embeds the de.txt beside the calling
+# CMakeLists as the resource "de_txt" of NAMESPACE (header NAMESPACE.h) and links it into
+# LIBRARY, whether that is a static or (still source-less) interface library.
+function(norva_add_translation_table target namespace library)
+  juce_add_binary_data(${target} NAMESPACE ${namespace} HEADER_NAME ${namespace}.h
+                       SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/de.txt)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+  get_target_property(_type ${library} TYPE)
+  if(_type STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${library} INTERFACE ${target})
+  else()
+    target_link_libraries(${library} PUBLIC ${target})
+  endif()
+endfunction()
