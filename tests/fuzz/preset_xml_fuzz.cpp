@@ -3,6 +3,7 @@
 // nothing, or leaves every parameter at a finite value inside its range; the file itself
 // is never rewritten by the load.
 #include "plugins/presets/PresetManager.h"
+#include "tests/plugins/TestSupport.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,48 +16,11 @@
 
 namespace {
 
-juce::AudioProcessorValueTreeState::ParameterLayout layout() {
-  juce::AudioProcessorValueTreeState::ParameterLayout result;
-  result.add(std::make_unique<juce::AudioParameterFloat>(
-      juce::ParameterID{"volume", 1}, "Volume", juce::NormalisableRange<float>(-24, 12, 0.1f), 0));
-  result.add(std::make_unique<juce::AudioParameterFloat>(
-      juce::ParameterID{"trebleDamping", 1}, "Treble damping",
-      juce::NormalisableRange<float>(0.25f, 4, 0, 0.43068f), 1));
-  result.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{"model", 1}, "Model",
-                                                          juce::StringArray{"A", "B", "C"}, 0));
-  result.add(
-      std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"compOn", 1}, "Comp", false));
-  result.add(std::make_unique<juce::AudioParameterInt>(juce::ParameterID{"transpose", 1},
-                                                       "Transpose", -24, 24, 0));
-  return result;
-}
-
-struct Processor : juce::AudioProcessor {
-  Processor() : tree(*this, nullptr, "PARAMETERS", layout()) {}
-  const juce::String getName() const override { return "Fuzz"; }
-  void prepareToPlay(double, int) override {}
-  void releaseResources() override {}
-  void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-  double getTailLengthSeconds() const override { return 0; }
-  bool acceptsMidi() const override { return false; }
-  bool producesMidi() const override { return false; }
-  juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-  bool hasEditor() const override { return false; }
-  int getNumPrograms() override { return 1; }
-  int getCurrentProgram() override { return 0; }
-  void setCurrentProgram(int) override {}
-  const juce::String getProgramName(int) override { return {}; }
-  void changeProgramName(int, const juce::String&) override {}
-  void getStateInformation(juce::MemoryBlock&) override {}
-  void setStateInformation(const void*, int) override {}
-  juce::AudioProcessorValueTreeState tree;
-};
-
 struct Fixture {
   juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                           .getChildFile("norva-preset-fuzz-" + juce::String(::getpid()));
   juce::File file = folder.getChildFile("fuzz.norvapreset");
-  Processor processor;
+  norva::testing::TreeProcessor processor{norva::testing::presetFuzzLayout()};
   std::unique_ptr<norva::plugins::presets::PresetManager> manager;
 
   Fixture() {

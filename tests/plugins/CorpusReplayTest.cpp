@@ -37,23 +37,6 @@ juce::MemoryBlock bytesOf(const juce::File& file) {
   return block;
 }
 
-// The parameter set the preset fuzzer uses.
-juce::AudioProcessorValueTreeState::ParameterLayout fuzzLayout() {
-  juce::AudioProcessorValueTreeState::ParameterLayout result;
-  result.add(std::make_unique<juce::AudioParameterFloat>(
-      juce::ParameterID{"volume", 1}, "Volume", juce::NormalisableRange<float>(-24, 12, 0.1f), 0));
-  result.add(std::make_unique<juce::AudioParameterFloat>(
-      juce::ParameterID{"trebleDamping", 1}, "Treble damping",
-      juce::NormalisableRange<float>(0.25f, 4, 0, 0.43068f), 1));
-  result.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{"model", 1}, "Model",
-                                                          juce::StringArray{"A", "B", "C"}, 0));
-  result.add(
-      std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"compOn", 1}, "Comp", false));
-  result.add(std::make_unique<juce::AudioParameterInt>(juce::ParameterID{"transpose", 1},
-                                                       "Transpose", -24, 24, 0));
-  return result;
-}
-
 TEST(CorpusReplay, PresetFilesLoadCleanlyOrFailWithTheReadError) {
   const auto files = inputs("preset_xml");
   ASSERT_GE(files.size(), 10);
@@ -61,7 +44,7 @@ TEST(CorpusReplay, PresetFilesLoadCleanlyOrFailWithTheReadError) {
   testing::ScratchFolder scratch;
   const auto file = scratch.child("fuzz.norvapreset");
   ASSERT_TRUE(file.replaceWithText(""));
-  testing::TreeProcessor processor(fuzzLayout());
+  testing::TreeProcessor processor(testing::presetFuzzLayout());
   presets::PresetManager manager(processor.tree, scratch.get());
   ASSERT_EQ(manager.getPresets().size(), 1u);
 

@@ -107,4 +107,21 @@ public:
   juce::AudioProcessorValueTreeState tree;
 };
 
+// The small parameter set of the preset fuzzer and of the replay of its corpus.
+inline juce::AudioProcessorValueTreeState::ParameterLayout presetFuzzLayout() {
+  juce::AudioProcessorValueTreeState::ParameterLayout result;
+  result.add(std::make_unique<juce::AudioParameterFloat>(
+      juce::ParameterID{"volume", 1}, "Volume", juce::NormalisableRange<float>(-24, 12, 0.1f), 0));
+  result.add(std::make_unique<juce::AudioParameterFloat>(
+      juce::ParameterID{"trebleDamping", 1}, "Treble damping",
+      juce::NormalisableRange<float>(0.25f, 4, 0, 0.43068f), 1));
+  result.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{"model", 1}, "Model",
+                                                          juce::StringArray{"A", "B", "C"}, 0));
+  result.add(
+      std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"compOn", 1}, "Comp", false));
+  result.add(std::make_unique<juce::AudioParameterInt>(juce::ParameterID{"transpose", 1},
+                                                       "Transpose", -24, 24, 0));
+  return result;
+}
+
 } // namespace norva::testing
