@@ -27,8 +27,10 @@ class PianoProcessor : public products::ProductProcessor, public juce::Timer {
 public:
   // Number of parameters the processor reads (the whole parameter set).
   static constexpr int kParameters = 31;
-  // Bytes reserved for the merged events of one block.
-  static constexpr int kMergedEventBytes = 16384;
+  // Bytes reserved for the merged events of one block: room for about 7000 short messages,
+  // so even the player releasing every note of all 16 channels (about 18 kB) next to a busy
+  // host block never makes the buffer grow on the audio thread.
+  static constexpr int kMergedEventBytes = 65536;
   // Responses are checked for a change of model, warmth or room size ten times a second.
   static constexpr int kTimerHz = 10;
 
