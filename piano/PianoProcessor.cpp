@@ -150,6 +150,11 @@ void PianoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
 
 void PianoProcessor::releaseResources() {}
 
+juce::StringArray PianoProcessor::getCredits() const {
+  return {juce::translate("Physically modelled piano: hammers, strings, soundboard, case and room "
+                          "computed sample by sample, without recorded samples.")};
+}
+
 double PianoProcessor::getTailLengthSeconds() const {
   // A long bass note with the pedal down, then the largest room.
   return 30.0;

@@ -54,6 +54,8 @@ public:
   double getTailLengthSeconds() const override;
   // Renders one block: parameters, merged MIDI, sections between events, output stage.
   void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+  // One translated credits line for the about panel.
+  juce::StringArray getCredits() const override;
   using juce::AudioProcessor::processBlock;
 
   // Applies one MIDI message to the engine (notes with transposition, pedals, resets).
