@@ -5,6 +5,8 @@
 
 #include "piano/PianoEngine.h"
 
+#include "bench/BenchClock.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,12 +19,7 @@ namespace {
 
 using namespace norva::piano;
 
-// CPU time of the calling thread in seconds (unaffected by other load on the machine).
-double threadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
+using norva::bench::threadSeconds;
 constexpr double kRate = 48000.0;
 constexpr std::size_t kSection = 256;
 
