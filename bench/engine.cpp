@@ -53,6 +53,8 @@ void DensePassage(benchmark::State& state) {
   const auto sections = static_cast<std::size_t>(12.0 * kRate / kSection);
   const double strikeInterval = 2.0 / 88.0;
   double worst = 0.0, worstAt = 0.0;
+  std::vector<double> times;
+  times.reserve(sections * 8);
   for (auto _ : state) {
     engine->reset();
     engine->setSustainPedal(1.0f);
@@ -68,6 +70,7 @@ void DensePassage(benchmark::State& state) {
       const double start = threadSeconds();
       benchmark::DoNotOptimize(engine->renderSection(kSection).soundboardLeft.data());
       const double took = threadSeconds() - start;
+      times.push_back(took);
       if (took > worst) {
         worst = took;
         worstAt = t;
@@ -78,8 +81,14 @@ void DensePassage(benchmark::State& state) {
   state.counters["audio_s_per_s"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);
   state.counters["worst_section_of_budget"] = worst / (static_cast<double>(kSection) / kRate);
   state.counters["worst_section_at_s"] = worstAt;
+  // The 99.9th percentile separates the passage's own slowest sections from rare outliers of
+  // the machine (preemption of the virtual CPU counts as thread time).
+  std::sort(times.begin(), times.end());
+  const double p999 =
+      times[static_cast<std::size_t>(0.999 * static_cast<double>(times.size() - 1))];
+  state.counters["p999_section_of_budget"] = p999 / (static_cast<double>(kSection) / kRate);
 }
-BENCHMARK(DensePassage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DensePassage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The soundboard alone: bank 0 driven at every port, with all ports listening.
 void SoundboardProcess(benchmark::State& state) {
