@@ -9,6 +9,7 @@
 #include "piano/PianoEngine.h"
 
 #include "bench/BenchClock.h"
+#include "bench/DensePassage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -99,7 +100,6 @@ void DensePassageChain(benchmark::State& state) {
   const BoardData& board = engine->getSoundboard().data();
   juce::AudioBuffer<float> buffer(2, kSection);
   const auto sections = static_cast<std::size_t>(12.0 * kRate / kSection);
-  const double strikeInterval = 2.0 / 88.0;
   double worst = 0.0;
   for (auto _ : state) {
     engine->reset();
@@ -109,12 +109,7 @@ void DensePassageChain(benchmark::State& state) {
     int nextKey = 0;
     for (std::size_t s = 0; s < sections; ++s) {
       const double t = static_cast<double>(s * kSection) / kRate;
-      while (nextKey < 88 && nextKey * strikeInterval <= t) {
-        const float velocity = 0.4f + 0.5f * static_cast<float>((nextKey * 37) % 88) / 88.0f;
-        engine->noteOn(21 + nextKey, velocity);
-        engine->noteOff(21 + nextKey, 0.5f);
-        ++nextKey;
-      }
+      norva::bench::playDensePassageUntil(*engine, t, nextKey);
       const double start = threadSeconds();
       const auto section = engine->renderSection(kSection);
       body->process(buffer, 0, kSection, section, board, perspective);

@@ -6,6 +6,7 @@
 #include "piano/PianoEngine.h"
 
 #include "bench/BenchClock.h"
+#include "bench/DensePassage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +52,6 @@ BENCHMARK(SingleKey)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 void DensePassage(benchmark::State& state) {
   auto engine = makeEngine(static_cast<int>(state.range(0)));
   const auto sections = static_cast<std::size_t>(12.0 * kRate / kSection);
-  const double strikeInterval = 2.0 / 88.0;
   double worst = 0.0, worstAt = 0.0;
   std::vector<double> times;
   times.reserve(sections * 8);
@@ -61,12 +61,7 @@ void DensePassage(benchmark::State& state) {
     int nextKey = 0;
     for (std::size_t s = 0; s < sections; ++s) {
       const double t = static_cast<double>(s * kSection) / kRate;
-      while (nextKey < 88 && nextKey * strikeInterval <= t) {
-        const float velocity = 0.4f + 0.5f * static_cast<float>((nextKey * 37) % 88) / 88.0f;
-        engine->noteOn(21 + nextKey, velocity);
-        engine->noteOff(21 + nextKey, 0.5f);
-        ++nextKey;
-      }
+      norva::bench::playDensePassageUntil(*engine, t, nextKey);
       const double start = threadSeconds();
       benchmark::DoNotOptimize(engine->renderSection(kSection).soundboardLeft.data());
       const double took = threadSeconds() - start;

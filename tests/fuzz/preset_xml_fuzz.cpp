@@ -3,6 +3,7 @@
 // nothing, or leaves every parameter at a finite value inside its range; the file itself
 // is never rewritten by the load.
 #include "plugins/presets/PresetManager.h"
+#include "tests/fuzz/FuzzSupport.h"
 #include "tests/plugins/TestSupport.h"
 
 #include <cmath>
@@ -30,17 +31,8 @@ struct Fixture {
   }
 };
 
-void check(bool condition) {
-  if (!condition)
-    std::abort();
-}
-
-// Writes the bytes as the whole file (an empty input leaves an empty file, not none).
-bool writeBytes(const juce::File& file, const uint8_t* data, size_t size) {
-  juce::FileOutputStream out(file);
-  return out.openedOk() && out.setPosition(0) && out.truncate().wasOk() && out.write(data, size) &&
-         (out.flush(), out.getStatus().wasOk());
-}
+using norva::fuzz::check;
+using norva::fuzz::writeBytes;
 
 } // namespace
 

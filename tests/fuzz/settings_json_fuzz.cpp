@@ -3,6 +3,7 @@
 // `language` is "de", and keeps every member of an object that was there before.
 #include "plugins/i18n/LanguageSetting.h"
 #include "plugins/i18n/SharedSettings.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,17 +13,8 @@
 
 namespace {
 
-void check(bool condition) {
-  if (!condition)
-    std::abort();
-}
-
-// Writes the bytes as the whole file (an empty input leaves an empty file, not none).
-bool writeBytes(const juce::File& file, const uint8_t* data, size_t size) {
-  juce::FileOutputStream out(file);
-  return out.openedOk() && out.setPosition(0) && out.truncate().wasOk() && out.write(data, size) &&
-         (out.flush(), out.getStatus().wasOk());
-}
+using norva::fuzz::check;
+using norva::fuzz::writeBytes;
 
 } // namespace
 
