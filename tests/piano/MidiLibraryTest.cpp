@@ -1,8 +1,10 @@
 #include "piano/MidiLibrary.h"
+#include "tests/plugins/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,12 +29,11 @@ Names list(const juce::StringArray& strings) {
 class MidiLibraryTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-               .getNonexistentChildFile("midi-library-test", "", false);
-    ASSERT_TRUE(root.createDirectory().wasOk());
+    scratch = std::make_unique<norva::testing::ScratchFolder>();
+    root = scratch->get();
     settings = root.getChildFile("config").getChildFile("midi-library.json");
   }
-  void TearDown() override { root.deleteRecursively(); }
+  void TearDown() override { scratch.reset(); }
 
   // Creates an empty file (and its folders) below the scratch folder.
   juce::File touch(const juce::String& relativePath) const {
@@ -50,6 +51,7 @@ protected:
     return list;
   }
 
+  std::unique_ptr<norva::testing::ScratchFolder> scratch;
   juce::File root;
   juce::File settings;
 };

@@ -5,6 +5,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include <sys/resource.h>
 
@@ -30,14 +33,12 @@ inline juce::File repositoryRoot() {
   return fromHeader;
 }
 
-// A fresh empty folder below the system's temporary folder, removed with its content.
+// A fresh empty folder below the system's temporary folder, removed with its content. The
+// name is made and the folder created in one step (mkdtemp), so test processes running side
+// by side never share a folder.
 class ScratchFolder {
 public:
-  ScratchFolder()
-      : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("norva-test", "", false)) {
-    folder.createDirectory();
-  }
+  ScratchFolder() : folder(makeUnique()) {}
   ~ScratchFolder() { folder.deleteRecursively(); }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -48,6 +49,16 @@ public:
   juce::File child(const juce::String& name) const { return folder.getChildFile(name); }
 
 private:
+  static juce::File makeUnique() {
+    const auto base = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    base.createDirectory();
+    std::string pattern = base.getChildFile("norva-test-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("cannot create a scratch folder in " +
+                               base.getFullPathName().toStdString());
+    return juce::File(juce::String(pattern));
+  }
+
   juce::File folder;
 };
 
