@@ -41,9 +41,18 @@ endfunction()
 # norva_add_translation_table(target NAMESPACE LIBRARY): embeds the de.txt beside the calling
 # CMakeLists as the resource "de_txt" of NAMESPACE (header NAMESPACE.h) and links it into
 # LIBRARY, whether that is a static or (still source-less) interface library.
-function(norva_add_translation_table target namespace library)
+# juce_add_binary_data, with the embedded files as dependencies of the generated sources: JUCE's
+# own rule depends only on the list of file names, so an edited file would not be embedded again.
+function(norva_add_binary_data target namespace)
   juce_add_binary_data(${target} NAMESPACE ${namespace} HEADER_NAME ${namespace}.h
-                       SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/de.txt)
+                       SOURCES ${ARGN})
+  add_custom_command(
+    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_${target}/JuceLibraryCode/BinaryData1.cpp
+    APPEND DEPENDS ${ARGN})
+endfunction()
+
+function(norva_add_translation_table target namespace library)
+  norva_add_binary_data(${target} ${namespace} ${CMAKE_CURRENT_SOURCE_DIR}/de.txt)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
   get_target_property(_type ${library} TYPE)
   if(_type STREQUAL "INTERFACE_LIBRARY")

@@ -141,8 +141,13 @@ TEST_P(EmbeddedBoard, CarriesTheStatedValues) {
   EXPECT_EQ(board.radiationDb[4], 8.1);
   EXPECT_EQ(board.radiationCorrectionDb(1000.0), -2.6);
   EXPECT_EQ(board.dynamicsSpeedFactor(64, 90.0 / 127.0), 1.0);
-  EXPECT_DOUBLE_EQ(board.keyModalLevel(60), 0.1); // -20 dB against the direct path
-  EXPECT_DOUBLE_EQ(board.keyZoneLevel(60), 0.1);
+  // Per-key voicing levels: the same for the board and zone paths, well below the direct
+  // path (the board paths carry the output level of +27.7 dB), no key far off.
+  for (int note = 21; note <= 108; ++note) {
+    EXPECT_EQ(board.keyModalLevel(note), board.keyZoneLevel(note)) << note;
+    EXPECT_GT(board.keyModalLevel(note), std::pow(10.0, -40.0 / 20.0)) << note;
+    EXPECT_LT(board.keyModalLevel(note), std::pow(10.0, -10.0 / 20.0)) << note;
+  }
   EXPECT_EQ(board.partialLevel(60, 100), 1.0);
   EXPECT_EQ(board.couplingCalibration(69, 1), 1.1 * 2.2);
 }

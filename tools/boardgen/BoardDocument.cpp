@@ -1,5 +1,7 @@
 #include "tools/boardgen/BoardDocument.h"
 
+#include "tools/boardgen/KeyLevels.h"
+
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -109,29 +111,24 @@ std::vector<double> repeated(double value, std::size_t count) {
   return std::vector<double>(count, value);
 }
 
-// Level of the board and zone paths against the direct string path, dB. The modal board and
-// the zones carry the model's output level (outputDb, +27.7 dB) while the direct pair does not;
-// with the physical radiation and bridge forces of these boards, -20 dB brings both paths into
-// balance with the direct one and keeps a fortissimo chord with the pedal below full scale.
-constexpr double kKeyLevelDb = -20.0;
-
-std::string calibration() {
-  // The same calibration for every model; per-key levels are flat and per-partial levels
-  // start neutral.
+std::string calibration(const ModelSpec& spec) {
+  // The same calibration for every model except the per-key levels; per-partial levels are
+  // neutral.
   std::string text = "{\n";
   ObjectWriter c{text, "    "};
   std::vector<double> notes;
   for (int note = 21; note <= 108; ++note)
     notes.push_back(note);
+  const auto& table = keyLevelDb(spec.kind);
+  const std::vector<double> levels(table.begin(), table.end());
   c.member("bridgeCoupling", "{\n      \"notes\": [21, 33, 45, 57, 69, 81, 93, 108],\n"
                              "      \"factor\": [0.75, 0.65, 0.85, 1.0, 1.1, 1.8, 2.2, 2.0],\n"
                              "      \"fundamental\": [1.0, 1.0, 1.0, 1.5, 2.2, 1.4, 1.0, 1.0],\n"
                              "      \"perPartial\": 0.0,\n      \"partialLimit\": 8.0,\n"
                              "      \"individuality\": 0.35\n    }");
   c.member("keyLevel", "{\n      \"notes\": " + list(notes, exact) +
-                           ",\n      \"modalDb\": " + list(repeated(kKeyLevelDb, notes.size()), exact) +
-                           ",\n      \"zoneDb\": " + list(repeated(kKeyLevelDb, notes.size()), exact) +
-                           "\n    }");
+                           ",\n      \"modalDb\": " + list(levels, exact) +
+                           ",\n      \"zoneDb\": " + list(levels, exact) + "\n    }");
   c.member("partials", "{\n      \"notes\": " + list(notes, exact) + ",\n      \"db\": " +
                            rows(std::vector<std::vector<double>>(notes.size(), repeated(0.0, 48)),
                                 exact, "      ") +
@@ -209,7 +206,7 @@ std::string boardDocument(const ModelSpec& spec, const GeneratedBoard& board) {
                 generated, "  "));
   d.member("frame", "{\"frequencyHz\": " + list(board.frameHz, exact) +
                         ", \"q\": " + number(spec.frameQ, exact) + "}");
-  d.member("calibration", calibration());
+  d.member("calibration", calibration(spec));
   std::string view = "{\n";
   ObjectWriter v{view, "    "};
   v.member("upright", spec.upright ? "true" : "false");
