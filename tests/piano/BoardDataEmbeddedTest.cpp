@@ -145,10 +145,19 @@ TEST_P(EmbeddedBoard, CarriesTheStatedValues) {
   // path (the board paths carry the output level of +27.7 dB), no key far off.
   for (int note = 21; note <= 108; ++note) {
     EXPECT_EQ(board.keyModalLevel(note), board.keyZoneLevel(note)) << note;
-    EXPECT_GT(board.keyModalLevel(note), std::pow(10.0, -40.0 / 20.0)) << note;
+    EXPECT_GT(board.keyModalLevel(note), std::pow(10.0, -50.0 / 20.0)) << note;
     EXPECT_LT(board.keyModalLevel(note), std::pow(10.0, -10.0 / 20.0)) << note;
   }
-  EXPECT_EQ(board.partialLevel(60, 100), 1.0);
+  // Per-partial levels: neutral below 2 kHz, a lift of at most 12 dB above it that never falls
+  // with the partial's frequency.
+  EXPECT_EQ(board.partialLevel(60, 1), 1.0);
+  EXPECT_EQ(board.partialLevel(60, 7), 1.0);  // 1.8 kHz
+  EXPECT_GT(board.partialLevel(60, 16), 1.5); // 4.2 kHz
+  EXPECT_LE(board.partialLevel(60, 100), std::pow(10.0, 12.0 / 20.0) + 1e-9);
+  for (int note = 21; note <= 108; ++note)
+    for (int partial = 2; partial <= 48; ++partial)
+      ASSERT_GE(board.partialLevel(note, partial), board.partialLevel(note, partial - 1))
+          << note << " " << partial;
   EXPECT_EQ(board.couplingCalibration(69, 1), 1.1 * 2.2);
 }
 

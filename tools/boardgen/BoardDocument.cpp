@@ -1,6 +1,7 @@
 #include "tools/boardgen/BoardDocument.h"
 
 #include "tools/boardgen/KeyLevels.h"
+#include "tools/boardgen/PartialLevels.h"
 
 #include <cmath>
 #include <cstdio>
@@ -107,13 +108,8 @@ std::string radiation(const GeneratedBoard& board) {
   return text + "  }";
 }
 
-std::vector<double> repeated(double value, std::size_t count) {
-  return std::vector<double>(count, value);
-}
-
 std::string calibration(const ModelSpec& spec) {
-  // The same calibration for every model except the per-key levels; per-partial levels are
-  // neutral.
+  // The same calibration for every model except the per-key and per-partial levels.
   std::string text = "{\n";
   ObjectWriter c{text, "    "};
   std::vector<double> notes;
@@ -130,9 +126,7 @@ std::string calibration(const ModelSpec& spec) {
                            ",\n      \"modalDb\": " + list(levels, exact) +
                            ",\n      \"zoneDb\": " + list(levels, exact) + "\n    }");
   c.member("partials", "{\n      \"notes\": " + list(notes, exact) + ",\n      \"db\": " +
-                           rows(std::vector<std::vector<double>>(notes.size(), repeated(0.0, 48)),
-                                exact, "      ") +
-                           "\n    }");
+                           rows(partialLevelsDb(spec.kind), exact, "      ") + "\n    }");
   c.member("stringLoad", "0.3");
   c.member("surfaceMass", "3.5");
   c.member("zoneDb", "[0, 0, 0, 0]");

@@ -35,7 +35,7 @@ MODELS = [("smallgrand_board.json", 0, "smallGrand"), ("upright_board.json", 1, 
 VELOCITY = 80
 SPACING = 1.5  # seconds between strokes
 WINDOW = 0.4  # seconds of each stroke that are measured
-TARGET_DB = -33.0  # K-weighted mean square of a mezzo-forte stroke (sum of both channels), dB
+TARGET_DB = -34.0  # K-weighted mean square of a mezzo-forte stroke (sum of both channels), dB
 
 
 def vlq(value):
