@@ -3,18 +3,12 @@
 good files of each kind and the damaged shapes the reader must survive."""
 import os
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "piano", "corpus", "midi")
-
-
-def vlq(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.append((value & 0x7F) | 0x80)
-        value >>= 7
-    return bytes(reversed(out))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "common"))
+from smf import vlq  # noqa: E402
 
 
 def track(*events, length=None):

@@ -21,7 +21,6 @@ Prints the fitted tables as C++ initialisers (or, with --check, only the remaini
 """
 import json
 import os
-import struct
 import subprocess
 import sys
 import tempfile
@@ -30,21 +29,15 @@ import numpy as np
 import scipy.io.wavfile as wavfile
 from scipy.signal import lfilter
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from smf import single_track_file  # noqa: E402
+
 MODELS = [("smallgrand_board.json", 0, "smallGrand"), ("upright_board.json", 1, "upright"),
           ("concertgrand_board.json", 2, "concertGrand")]
 VELOCITY = 80
 SPACING = 1.5  # seconds between strokes
 WINDOW = 0.4  # seconds of each stroke that are measured
 TARGET_DB = -34.0  # K-weighted mean square of a mezzo-forte stroke (sum of both channels), dB
-
-
-def vlq(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.append((value & 0x7F) | 0x80)
-        value >>= 7
-    return bytes(reversed(out))
 
 
 def write_midi(path):
@@ -55,15 +48,10 @@ def write_midi(path):
         events.append((start, bytes([0x90, note, VELOCITY])))
         events.append((start + 960, bytes([0x80, note, 0])))
     events.sort(key=lambda e: e[0])
-    data = vlq(0) + b"\xff\x51\x03" + (500000).to_bytes(3, "big")
-    last = 0
-    for tick, message in events:
-        data += vlq(tick - last) + message
-        last = tick
-    data += vlq(0) + b"\xff\x2f\x00"
+    tempo = (0, b"\xff\x51\x03" + (500000).to_bytes(3, "big"))
+    end = (events[-1][0], b"\xff\x2f\x00")
     with open(path, "wb") as f:
-        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480))
-        f.write(b"MTrk" + struct.pack(">I", len(data)) + data)
+        f.write(single_track_file([tempo] + events + [end], 480))
 
 
 def k_weighted(signal):

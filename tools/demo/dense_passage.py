@@ -11,20 +11,14 @@ go at once, the pedal keeps it ringing), velocities 0.4 + 0.5 * ((k * 37) mod 88
 With --idle SECONDS it writes instead a song of one short, very soft note followed by that
 many seconds of nothing, to time the processor while nothing sounds.
 """
-import struct
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from smf import single_track_file  # noqa: E402
 
 TICKS = 480  # ticks per quarter note; at the default 120 bpm one second is 960 ticks
 PER_SECOND = 2 * TICKS
-
-
-def vlq(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.append((value & 0x7F) | 0x80)
-        value >>= 7
-    return bytes(reversed(out))
 
 
 def idle(seconds):
@@ -48,13 +42,8 @@ def dense():
 
 
 def encode(events):
-    body = b""
-    now = 0
-    for tick, _, data in sorted(events, key=lambda e: (e[0], e[1])):
-        body += vlq(tick - now) + data
-        now = tick
-    track = b"MTrk" + struct.pack(">I", len(body)) + body
-    return b"MThd" + struct.pack(">IHHH", 6, 0, 1, TICKS) + track
+    ordered = sorted(events, key=lambda e: (e[0], e[1]))
+    return single_track_file([(tick, data) for tick, _, data in ordered], TICKS)
 
 
 if __name__ == "__main__":

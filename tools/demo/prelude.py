@@ -9,7 +9,10 @@ Deterministic: the same script always writes the same bytes. Run it again after 
     python3 tools/demo/prelude.py
 """
 import os
-import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from smf import single_track_file, vlq  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUTPUT = os.path.join(HERE, "prelude-in-c.mid")
@@ -64,15 +67,6 @@ LEVELS = [
 # Tempo: quarter notes per minute per bar, with a ritardando over the last three bars.
 BASE_TEMPO = 66
 RITARDANDO = {33: 62, 34: 56, 35: 48}
-
-
-def vlq(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.append((value & 0x7F) | 0x80)
-        value >>= 7
-    return bytes(reversed(out))
 
 
 class Score:
@@ -163,13 +157,8 @@ TITLE = b"Prelude in C major, BWV 846 (J. S. Bach)"
 
 
 def encode(score):
-    body = b""
-    now = 0
-    for tick, _, data in sorted(score.events, key=lambda e: (e[0], e[1], e[2])):
-        body += vlq(tick - now) + data
-        now = tick
-    track = b"MTrk" + struct.pack(">I", len(body)) + body
-    return b"MThd" + struct.pack(">IHHH", 6, 0, 1, TICKS) + track
+    ordered = sorted(score.events, key=lambda e: (e[0], e[1], e[2]))
+    return single_track_file([(tick, data) for tick, _, data in ordered], TICKS)
 
 
 if __name__ == "__main__":
