@@ -82,6 +82,62 @@ void BodyAndOutput(benchmark::State& state) {
 }
 BENCHMARK(BodyAndOutput)->Args({4, 1})->Args({4, 0})->Args({10, 1})->Unit(benchmark::kMicrosecond);
 
+// The body and output stage section by section on noise, block size and room size (x10) as
+// arguments: the mean and the slowest section's CPU time over the section's real-time budget.
+// The convolvers do some of their work only every few sections; a section that does it must
+// still fit its budget with the engine's share beside it.
+void BodySections(benchmark::State& state) {
+  const int block = static_cast<int>(state.range(0));
+  const double roomSize = static_cast<double>(state.range(1)) / 10.0;
+  auto body = std::make_unique<InstrumentBody>();
+  body->prepare(kRate, block);
+  body->updateResponses(ModelKind::smallGrand, 0.5, roomSize);
+  OutputStage output;
+  output.prepare(kRate);
+  const OutputStage::Settings settings;
+  const Perspective perspective;
+  std::array<std::vector<float>, 8> signals;
+  std::uint32_t noise = 0x2545F491u;
+  for (auto& signal : signals) {
+    signal.resize(static_cast<std::size_t>(block));
+    for (float& v : signal) {
+      noise ^= noise << 13;
+      noise ^= noise >> 17;
+      noise ^= noise << 5;
+      v = 0.1f * (static_cast<float>(noise) / 4294967296.0f - 0.5f);
+    }
+  }
+  const PianoEngine::Section section{signals[0], signals[1], signals[2], signals[3],
+                                     signals[4], signals[5], signals[6], signals[7]};
+  const BoardData& board = boardData(ModelKind::smallGrand);
+  juce::AudioBuffer<float> buffer(2, block);
+  const int sections = static_cast<int>(4.0 * kRate) / block;
+  double worst = 0.0, total = 0.0;
+  std::int64_t count = 0;
+  for (auto _ : state) {
+    for (int s = 0; s < sections; ++s) {
+      const double start = threadSeconds();
+      body->process(buffer, 0, block, section, board, perspective);
+      output.process(buffer, block, settings);
+      benchmark::ClobberMemory();
+      const double spent = threadSeconds() - start;
+      worst = std::max(worst, spent);
+      total += spent;
+      ++count;
+    }
+  }
+  const double budget = static_cast<double>(block) / kRate;
+  state.counters["mean_of_budget"] = total / static_cast<double>(count) / budget;
+  state.counters["worst_of_budget"] = worst / budget;
+}
+BENCHMARK(BodySections)
+    ->Args({64, 4})
+    ->Args({256, 4})
+    ->Args({256, 10})
+    ->Args({1024, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // The dense passage of the engine benchmark (all 88 keys within 2 s with the sustain pedal
 // down, then 10 s of ringing) through engine, body and output stage at the default settings.
 // Reports the real-time factor and the worst section's CPU time over its budget (5.33 ms).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace norva::piano {
@@ -11,6 +12,10 @@ namespace {
 constexpr double kFadeSeconds = 0.05;
 // Two channels: left and right.
 constexpr int kChannels = 2;
+// Input below this magnitude counts as silence (-180 dBFS, far below any audible tail).
+constexpr float kSilence = 1e-9f;
+// Quiet count of a convolver whose state was just cleared: silent however long its response.
+constexpr std::int64_t kCleared = std::numeric_limits<std::int64_t>::max() / 2;
 
 int paddedToEight(int count) {
   return (count + 7) / 8 * 8;
@@ -22,6 +27,9 @@ int paddedToEight(int count) {
 struct ResponseConvolver::Loaded {
   std::unique_ptr<juce::dsp::Convolution> convolver;
   std::uint32_t generation = 0;
+  // Input samples of silence after which the output is silent as well: the response's length
+  // plus the buffering of its partitions (the head, or the whole block, and one host block).
+  std::int64_t ringSamples = 0;
 };
 
 ResponseConvolver::ResponseConvolver(int headSizeInSamples)
@@ -46,6 +54,8 @@ void ResponseConvolver::prepare(double newSampleRate, int maximumBlockSize, bool
   previous = nullptr;
   fading = false;
   fadePosition = 0;
+  quietSamples = kCleared;
+  resting = false;
   Loaded* held = waiting.exchange(nullptr);
   if (keepResponse) {
     const juce::dsp::ProcessSpec spec{newSampleRate, static_cast<juce::uint32>(maximumBlock),
@@ -76,6 +86,8 @@ void ResponseConvolver::load(juce::AudioBuffer<float>&& response) {
           : std::make_unique<juce::dsp::Convolution>();
   const juce::dsp::ProcessSpec spec{sampleRate, static_cast<juce::uint32>(maximumBlock),
                                     static_cast<juce::uint32>(kChannels)};
+  loaded->ringSamples =
+      response.getNumSamples() + 2 * (std::max(headSize, maximumBlock) + maximumBlock);
   auto& convolver = *loaded->convolver;
   // The first prepare sets the rate and block size the response is built for; the load is
   // queued for the convolver's loader thread; the second prepare runs whatever is queued
@@ -115,6 +127,28 @@ void ResponseConvolver::reset() noexcept {
     current->convolver->reset();
   if (fading)
     finishFade();
+  quietSamples = kCleared;
+  resting = false;
+}
+
+bool ResponseConvolver::restsOnSilence(float* left, float* right, int count) noexcept {
+  float peak = 0.0f;
+  for (int i = 0; i < count; ++i)
+    peak = std::max(peak, std::max(std::abs(left[i]), std::abs(right[i])));
+  if (peak >= kSilence) {
+    quietSamples = 0;
+    resting = false;
+    return false;
+  }
+  // Everything louder has left the convolver once the quiet has outlasted the response; from
+  // then on the convolver's state holds only silence and its output is silence.
+  resting = !fading && quietSamples >= current->ringSamples;
+  quietSamples = std::min(quietSamples + count, current->ringSamples);
+  if (resting) {
+    std::fill_n(left, count, 0.0f);
+    std::fill_n(right, count, 0.0f);
+  }
+  return resting;
 }
 
 void ResponseConvolver::takeWaiting() noexcept {
@@ -160,6 +194,8 @@ void ResponseConvolver::process(float* left, float* right, int count) noexcept {
   else if (!fading)
     retirePrevious(); // faded out earlier, the retired slot was still taken
   if (current == nullptr)
+    return;
+  if (restsOnSilence(left, right, count))
     return;
   if (!fading) {
     run(*current, left, right, count);

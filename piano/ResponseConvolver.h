@@ -16,7 +16,9 @@ namespace norva::piano {
 // replaces one not yet taken, so nothing piles up). The audio thread switches to it at once
 // when nothing was playing, else over a 50 ms linear cross-fade, and hands the old convolver
 // back through a second slot to be freed on the message thread. The audio side never
-// allocates, frees, locks or waits.
+// allocates, frees, locks or waits. Once the input has been silent for longer than the
+// response (and the partitions' buffering), the output is silent too and the convolution is
+// skipped until sound comes again: an idle instrument costs next to nothing.
 class ResponseConvolver {
 public:
   // headSizeInSamples 0: the framework's default (uniform partitions, no added latency);
@@ -49,6 +51,8 @@ public:
   void process(float* left, float* right, int count) noexcept;
   // Audio thread: whether a response is playing.
   bool hasResponse() const noexcept { return current != nullptr; }
+  // Audio thread: whether the last block was skipped as silence.
+  bool isResting() const noexcept { return resting; }
 
 private:
   struct Loaded;
@@ -57,6 +61,7 @@ private:
   void retirePrevious() noexcept;
   void finishFade() noexcept;
   static void run(Loaded& loaded, float* left, float* right, int count) noexcept;
+  bool restsOnSilence(float* left, float* right, int count) noexcept;
 
   const int headSize;
   double sampleRate = 0.0;
@@ -76,6 +81,8 @@ private:
   Loaded* previous = nullptr; // fading out, or faded and waiting for the retired slot
   bool fading = false;
   int fadePosition = 0;
+  std::int64_t quietSamples = 0; // input samples since the last one above the silence level
+  bool resting = false;
   dsp::AlignedBuffer<float> fadingOut; // the block through the fading-out convolver
 };
 
