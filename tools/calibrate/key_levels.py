@@ -8,9 +8,14 @@ stroke is the K-weighted (ITU-R BS.1770) mean square of its first 0.4 s. The new
 board's current table plus the difference between the target and the measured loudness:
 
 the target is flat, at the same loudness on every model (TARGET_DB), and falls by 4 dB over the
-top octave (C7 to C8), where a real piano's short strings speak more weakly. This is what a
-voicer does to a real instrument: every key even with its neighbours. TARGET_DB leaves about
-3 dB of headroom above a fortissimo seven-note chord with the sustain pedal down.
+top octave (C7 to C8), where a real piano's short strings speak more weakly. TARGET_DB leaves
+about 3 dB of headroom above a fortissimo seven-note chord with the sustain pedal down.
+
+The correction has two parts. Its trend, smoothed over nine keys (three quarters of an octave),
+evens out how strongly each part of the keyboard reaches the microphones (the bridge coupling
+rising towards the treble, the board's efficiency). What a single key gains or loses against
+that trend through the board's own modes stays up to KEEP_DB either way, as on a real
+instrument; beyond that the key is evened, as a voicer would do with its hammer.
 
 The levels scale the soundboard and zone paths, which are linear; the action's noises and the
 direct string path are not scaled, so a second pass (after regenerating the boards with the
@@ -37,6 +42,7 @@ MODELS = [("smallgrand_board.json", 0, "smallGrand"), ("upright_board.json", 1, 
 VELOCITY = 80
 SPACING = 1.5  # seconds between strokes
 WINDOW = 0.4  # seconds of each stroke that are measured
+KEEP_DB = 2.0  # how far a key may stay louder or softer than its neighbours' trend, dB
 TARGET_DB = -34.0  # K-weighted mean square of a mezzo-forte stroke (sum of both channels), dB
 
 
@@ -83,6 +89,12 @@ def target():
     return TARGET_DB - 4.0 * np.clip((keys - 96) / 12.0, 0.0, 1.0)
 
 
+def smooth(values, width=9):
+    """Moving average over `width` keys; the ends repeat the outermost keys."""
+    padded = np.pad(values, width // 2, mode="edge")
+    return np.convolve(padded, np.ones(width) / width, mode="valid")
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
@@ -98,12 +110,15 @@ def main():
             current = np.array(board["calibration"]["keyLevel"]["modalDb"], dtype=np.float64)
             measured = loudness(renderer, midi, model, folder)
             error = target() - measured
+            trend = smooth(error)
             print(f"// {name}: measured spread {measured.max() - measured.min():.1f} dB, "
                   f"error {error.min():+.1f}..{error.max():+.1f} dB "
-                  f"(rms {np.sqrt(np.mean(error ** 2)):.2f} dB)")
+                  f"(rms {np.sqrt(np.mean(error ** 2)):.2f} dB), trend of the error "
+                  f"{trend.min():+.1f}..{trend.max():+.1f} dB")
             if check:
                 continue
-            fitted = current + error
+            own = error - trend
+            fitted = current + trend + np.sign(own) * np.maximum(np.abs(own) - KEEP_DB, 0.0)
             rows = [", ".join(f"{v:.1f}" for v in fitted[i:i + 11]) for i in range(0, 88, 11)]
             print(f"constexpr std::array<double, 88> {name}Db = {{\n    " +
                   ",\n    ".join(rows) + "};")
