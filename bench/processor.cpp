@@ -45,8 +45,7 @@ void ProcessorBlocks(benchmark::State& state) {
           random = random * 1103515245u + 12345u;
           const int note = 36 + static_cast<int>((random >> 16) % 60);
           const int velocity = 30 + static_cast<int>((random >> 8) % 97);
-          midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(velocity)),
-                        i);
+          midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(velocity)), i);
           midi.addEvent(juce::MidiMessage::noteOff(1, note), std::min(i + 1, block - 1));
         }
         if (f % pedalEvery == 0)
