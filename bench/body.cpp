@@ -34,6 +34,26 @@ std::unique_ptr<InstrumentBody> makeBody(double roomSize) {
   return body;
 }
 
+// The eight signals of an engine section, all busy with quiet white noise.
+struct NoiseSignals {
+  explicit NoiseSignals(int length) {
+    std::uint32_t noise = 0x2545F491u;
+    for (auto& signal : all) {
+      signal.resize(static_cast<std::size_t>(length));
+      for (float& v : signal) {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        v = 0.1f * (static_cast<float>(noise) / 4294967296.0f - 0.5f);
+      }
+    }
+  }
+  PianoEngine::Section section() {
+    return {all[0], all[1], all[2], all[3], all[4], all[5], all[6], all[7]};
+  }
+  std::array<std::vector<float>, 8> all;
+};
+
 // Output settings with every band, the compressor and a volume in use.
 OutputStage::Settings busyOutput() {
   OutputStage::Settings settings;
@@ -55,19 +75,8 @@ void BodyAndOutput(benchmark::State& state) {
   const auto settings = busyOutput();
   Perspective perspective;
   perspective.lidOpening = static_cast<float>(state.range(1));
-  std::array<std::vector<float>, 8> signals;
-  std::uint32_t noise = 0x2545F491u;
-  for (auto& signal : signals) {
-    signal.resize(kSection);
-    for (float& v : signal) {
-      noise ^= noise << 13;
-      noise ^= noise >> 17;
-      noise ^= noise << 5;
-      v = 0.1f * (static_cast<float>(noise) / 4294967296.0f - 0.5f);
-    }
-  }
-  const PianoEngine::Section section{signals[0], signals[1], signals[2], signals[3],
-                                     signals[4], signals[5], signals[6], signals[7]};
+  NoiseSignals signals(kSection);
+  const PianoEngine::Section section = signals.section();
   const BoardData& board = boardData(ModelKind::smallGrand);
   juce::AudioBuffer<float> buffer(2, kSection);
   for (auto _ : state) {
@@ -96,19 +105,8 @@ void BodySections(benchmark::State& state) {
   output.prepare(kRate);
   const OutputStage::Settings settings;
   const Perspective perspective;
-  std::array<std::vector<float>, 8> signals;
-  std::uint32_t noise = 0x2545F491u;
-  for (auto& signal : signals) {
-    signal.resize(static_cast<std::size_t>(block));
-    for (float& v : signal) {
-      noise ^= noise << 13;
-      noise ^= noise >> 17;
-      noise ^= noise << 5;
-      v = 0.1f * (static_cast<float>(noise) / 4294967296.0f - 0.5f);
-    }
-  }
-  const PianoEngine::Section section{signals[0], signals[1], signals[2], signals[3],
-                                     signals[4], signals[5], signals[6], signals[7]};
+  NoiseSignals signals(block);
+  const PianoEngine::Section section = signals.section();
   const BoardData& board = boardData(ModelKind::smallGrand);
   juce::AudioBuffer<float> buffer(2, block);
   const int sections = static_cast<int>(4.0 * kRate) / block;
