@@ -196,7 +196,7 @@ void PianoChorus::configure(const NoteParameters& note, const Voicing& voicing,
   std::size_t j = 0;
   const int partials = std::min(note.partialCount, static_cast<int>(kMaxPartials));
   for (int n = 1; n <= partials; ++n) {
-    const double fn = n * f * std::sqrt((1.0 + B * n * n) / (1.0 + B));
+    const double fn = partialFrequency(f, B, n);
     const double wn = 2.0 * pi * fn;
     if (wn * twelveCents >= nyquistLimit)
       break;

@@ -149,7 +149,7 @@ NoteParameters computeNote(const ScaleDesign& design, int noteNumber, double ref
 
   int count = 0;
   for (int n = 1; n <= 128; ++n) {
-    const double fn = n * f * std::sqrt((1.0 + B * n * n) / (1.0 + B));
+    const double fn = partialFrequency(f, B, n);
     if (fn >= 18000.0)
       break;
     count = n;

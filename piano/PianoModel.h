@@ -3,6 +3,8 @@
 
 #include "piano/ModelKind.h"
 
+#include <cmath>
+
 namespace norva::piano {
 
 // Scale constants of one instrument model.
@@ -75,6 +77,12 @@ const ScaleDesign& scaleDesign(ModelKind kind);
 
 // The physical design of key `note` (clamped to 21..108); referenceA is key 69's frequency.
 NoteParameters computeNote(const ScaleDesign& design, int note, double referenceA);
+
+// Frequency of partial n (1-based) of a stiff string with fundamental f and stiffness
+// coefficient B: n·f·sqrt((1 + B·n²)/(1 + B)).
+inline double partialFrequency(double f, double B, int n) {
+  return n * f * std::sqrt((1.0 + B * n * n) / (1.0 + B));
+}
 
 // Relative damping of partial `partial` (1-based) by the damper felt, 1 for the fundamental.
 double damperEfficiency(const NoteParameters& note, int partial);

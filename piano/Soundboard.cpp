@@ -161,7 +161,7 @@ void Soundboard::build(Setup& setup, ModelKind kind, double sampleRate) {
     const double Z = std::sqrt(note.tension * note.linearDensity); // string impedance
     const float* shapes = board.keyShapeRow(k);
     for (int n = 1; n <= static_cast<int>(kPartials); ++n) {
-      const double fn = n * f0 * std::sqrt((1.0 + B * n * n) / (1.0 + B));
+      const double fn = partialFrequency(f0, B, n);
       if (fn > 0.5 * sampleRate)
         break;
       const double w = 2.0 * pi * fn;

@@ -108,7 +108,7 @@ void SympatheticResonance::setNote(int k, const NoteParameters& note, const Voic
   const int partials = std::min(note.partialCount, static_cast<int>(kModes));
   for (int n = 1; n <= static_cast<int>(kModes); ++n) {
     const auto j = static_cast<std::size_t>(n - 1);
-    const double fn = n * f * std::sqrt((1.0 + B * n * n) / (1.0 + B));
+    const double fn = partialFrequency(f, B, n);
     const double w = 2.0 * pi * fn;
     key.phaseStep[j] = w * sampleTime;
     if (n > partials || key.phaseStep[j] >= 0.98 * pi)

@@ -24,9 +24,7 @@ std::vector<std::vector<double>> partialLevelsDb(piano::ModelKind kind) {
     const piano::NoteParameters key = piano::computeNote(design, note, 440.0);
     std::vector<double> row;
     for (int n = 1; n <= 48; ++n) {
-      // The partial's frequency on the stiff string.
-      const double b = key.inharmonicity;
-      const double frequency = n * key.frequency * std::sqrt((1.0 + b * n * n) / (1.0 + b));
+      const double frequency = piano::partialFrequency(key.frequency, key.inharmonicity, n);
       const double octaves = std::log2(std::max(frequency, kLiftStartHz) / kLiftStartHz);
       // Rounded to 0.1 dB so the document stays short and the same on every machine.
       row.push_back(std::round(10.0 * std::min(kLiftPerOctaveDb * octaves, kLiftMaxDb)) / 10.0);
