@@ -1,6 +1,7 @@
 #include "plugins/InternalPlugin.h"
 
 #include "plugins/StateChunk.h"
+#include "plugins/ui/PanelEditor.h"
 
 namespace norva::plugins {
 namespace {
@@ -83,7 +84,7 @@ bool InternalPlugin::producesMidi() const {
 }
 
 juce::AudioProcessorEditor* InternalPlugin::createEditor() {
-  return new juce::GenericAudioProcessorEditor(*this);
+  return new ui::PanelEditor(*this, parameterTree, describePanel());
 }
 
 bool InternalPlugin::hasEditor() const {

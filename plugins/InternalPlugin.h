@@ -44,7 +44,7 @@ public:
   bool acceptsMidi() const override;
   // Whether the product produces MIDI.
   bool producesMidi() const override;
-  // A generic editor for the parameters; products replace it.
+  // The generic panel editor of describePanel(); products replace it.
   juce::AudioProcessorEditor* createEditor() override;
   // Every product has an editor.
   bool hasEditor() const override;

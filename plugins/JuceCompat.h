@@ -19,4 +19,24 @@ inline void addPluginFormat(juce::AudioPluginFormatManager& manager,
   manager.addFormat(format.release());
 }
 
+// The platform's default sans-serif font at a height in pixels, plain or bold (JUCE 8 builds
+// fonts from FontOptions and deprecates the height constructor).
+inline juce::Font font(float height, bool bold = false) {
+#if JUCE_MAJOR_VERSION >= 8
+  return juce::Font(juce::FontOptions(height, bold ? juce::Font::bold : juce::Font::plain));
+#else
+  return juce::Font(height, bold ? juce::Font::bold : juce::Font::plain);
+#endif
+}
+
+// The platform's default monospaced font at a height in pixels.
+inline juce::Font monospacedFont(float height) {
+#if JUCE_MAJOR_VERSION >= 8
+  return juce::Font(
+      juce::FontOptions(juce::Font::getDefaultMonospacedFontName(), height, juce::Font::plain));
+#else
+  return juce::Font(juce::Font::getDefaultMonospacedFontName(), height, juce::Font::plain);
+#endif
+}
+
 } // namespace norva::plugins::compat

@@ -1,17 +1,28 @@
 #include "products/ProductEditor.h"
 
+#include <algorithm>
+
 namespace norva::products {
 
-ProductEditor::ProductEditor(juce::AudioProcessor& owner)
-    : juce::AudioProcessorEditor(owner), genericEditor(owner) {
-  addAndMakeVisible(genericEditor);
-  setSize(defaultWidth, defaultHeight);
+ProductEditor::ProductEditor(plugins::InternalPlugin& owner)
+    : juce::AudioProcessorEditor(owner),
+      panel(owner, owner.getParameterState(), owner.describePanel()) {
+  setLookAndFeel(&lookAndFeel);
+  viewport.setViewedComponent(&panel, false);
+  viewport.setScrollBarsShown(true, false);
+  addAndMakeVisible(viewport);
+
+  const bool scrolls = panel.getHeight() > maximumHeight;
+  setSize(panel.getWidth() + (scrolls ? viewport.getScrollBarThickness() : 0),
+          std::min(panel.getHeight(), maximumHeight));
 }
 
-ProductEditor::~ProductEditor() = default;
+ProductEditor::~ProductEditor() {
+  setLookAndFeel(nullptr);
+}
 
 void ProductEditor::resized() {
-  genericEditor.setBounds(getLocalBounds());
+  viewport.setBounds(getLocalBounds());
 }
 
 } // namespace norva::products

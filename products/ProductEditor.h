@@ -1,30 +1,36 @@
-// The editor of a product without one of its own: the framework's generic parameter editor.
+// The editor of a product without one of its own: the generic panel of its parameters in the
+// family's look, scrolled when it is taller than a small screen allows.
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "plugins/InternalPlugin.h"
+#include "plugins/ui/PanelEditor.h"
+#include "plugins/ui/PluginLookAndFeel.h"
 
 namespace norva::products {
 
-// A window filled by the generic parameter editor of the processor.
+// A window showing the processor's panel (describePanel) in a vertically scrolling viewport.
 class ProductEditor : public juce::AudioProcessorEditor {
 public:
-  // Window width in pixels: room for the generic editor's sliders and their labels.
-  static constexpr int defaultWidth = 520;
-  // Window height in pixels: about a dozen parameter rows before the editor scrolls.
-  static constexpr int defaultHeight = 464;
+  // Tallest window, in pixels: fits a 768-pixel screen below the standalone host's title and
+  // option bars. A taller panel scrolls.
+  static constexpr int maximumHeight = 700;
 
-  // An editor for the processor, sized 520 x 464.
-  explicit ProductEditor(juce::AudioProcessor& owner);
+  // An editor for the processor, as wide as its panel and as high as the panel up to 700.
+  explicit ProductEditor(plugins::InternalPlugin& owner);
   ~ProductEditor() override;
 
-  // Gives the generic editor the whole area.
+  // The viewport takes the whole area.
   void resized() override;
 
-  // The generic parameter editor inside.
-  juce::GenericAudioProcessorEditor& getGenericEditor() noexcept { return genericEditor; }
+  // The panel inside.
+  plugins::ui::PanelEditor& getPanel() noexcept { return panel; }
+  // The viewport that scrolls the panel.
+  juce::Viewport& getViewport() noexcept { return viewport; }
 
 private:
-  juce::GenericAudioProcessorEditor genericEditor;
+  plugins::ui::PluginLookAndFeel lookAndFeel;
+  plugins::ui::PanelEditor panel;
+  juce::Viewport viewport;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ProductEditor)
 };

@@ -178,19 +178,51 @@ TEST_F(ProductLayer, ALanguageThatCannotBeSavedChangesNothing) {
   EXPECT_EQ(juce::translate("Test gain"), "Testpegel");
 }
 
-TEST_F(ProductLayer, ProductWithoutItsOwnEditorGetsTheGenericOne) {
+TEST_F(ProductLayer, ProductWithoutItsOwnEditorGetsTheGenericPanel) {
   TestProduct product;
   std::unique_ptr<juce::AudioProcessorEditor> editor(product.createEditor());
   auto* generic = dynamic_cast<ProductEditor*>(editor.get());
   ASSERT_NE(generic, nullptr);
-  EXPECT_EQ(editor->getWidth(), 520);
-  EXPECT_EQ(editor->getHeight(), 464);
-  EXPECT_EQ(generic->getGenericEditor().getBounds(), editor->getLocalBounds());
-  EXPECT_TRUE(generic->getGenericEditor().isVisible());
-  EXPECT_EQ(generic->getGenericEditor().getParentComponent(), editor.get());
+  // One section of one knob: the panel's 616 x 140 plus its 32-pixel header, no scrolling.
+  auto& panel = generic->getPanel();
+  EXPECT_EQ(panel.getNumControls(), 1u);
+  EXPECT_EQ(panel.getNumUnresolvedControls(), 0);
+  EXPECT_NE(panel.findControl("gain"), nullptr);
+  EXPECT_EQ(panel.getTitleText(), "Test Product");
+  EXPECT_EQ(editor->getWidth(), 616);
+  EXPECT_EQ(editor->getHeight(), 172);
+  EXPECT_EQ(generic->getViewport().getBounds(), editor->getLocalBounds());
+  EXPECT_EQ(generic->getViewport().getViewedComponent(), &panel);
 
   editor->setSize(700, 300);
-  EXPECT_EQ(generic->getGenericEditor().getBounds(), juce::Rectangle<int>(0, 0, 700, 300));
+  EXPECT_EQ(generic->getViewport().getBounds(), juce::Rectangle<int>(0, 0, 700, 300));
+}
+
+TEST_F(ProductLayer, ATallGenericPanelScrollsInAWindowThatFitsASmallScreen) {
+  // Thirty-one knobs, as many as the piano has: five sections of six and one of one, each on
+  // a row of its own.
+  juce::AudioProcessorValueTreeState::ParameterLayout layout;
+  for (int i = 0; i < 31; ++i)
+    layout.add(std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID{"p" + juce::String(i), 1}, "P" + juce::String(i),
+        juce::NormalisableRange<float>(0, 1), 0.5f));
+  struct Tall : ProductProcessor {
+    explicit Tall(juce::AudioProcessorValueTreeState::ParameterLayout parameters)
+        : ProductProcessor(productInfo(), "tall", std::move(parameters)) {}
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+  } product(std::move(layout));
+
+  std::unique_ptr<juce::AudioProcessorEditor> editor(product.createEditor());
+  auto* generic = dynamic_cast<ProductEditor*>(editor.get());
+  ASSERT_NE(generic, nullptr);
+  // Six rows of 124 with 8 between them, the margins and the header.
+  EXPECT_EQ(generic->getPanel().getHeight(), 6 * 124 + 5 * 8 + 16 + 32);
+  EXPECT_EQ(editor->getHeight(), ProductEditor::maximumHeight);
+  EXPECT_EQ(editor->getWidth(),
+            generic->getPanel().getWidth() + generic->getViewport().getScrollBarThickness());
+  EXPECT_TRUE(generic->getViewport().canScrollVertically());
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+#include "plugins/ui/IconButton.h"
+
+#include "plugins/ui/Theme.h"
+
+namespace norva::plugins::ui {
+
+IconButton::IconButton(juce::Path iconPath, const juce::String& tooltip, bool togglesOnClick)
+    : juce::Button(tooltip), icon(std::move(iconPath)) {
+  setTooltip(tooltip);
+  setClickingTogglesState(togglesOnClick);
+}
+
+IconButton::~IconButton() = default;
+
+void IconButton::paintButton(juce::Graphics& g, bool highlighted, bool down) {
+  const auto bounds = getLocalBounds().toFloat();
+  if (highlighted || down) {
+    g.setColour(theme::backgroundElevated);
+    g.fillRoundedRectangle(bounds, 4.0f);
+  }
+
+  if (!isEnabled())
+    g.setColour(theme::textDisabled);
+  else if (getToggleState())
+    g.setColour(theme::accent);
+  else
+    g.setColour(theme::textSecondary);
+
+  // The same margin on all four sides, a fifth of the width.
+  const float margin = 0.2f * bounds.getWidth();
+  const float width = bounds.getWidth() - 2.0f * margin;
+  const float height = bounds.getHeight() - 2.0f * margin;
+  if (width <= 0.0f || height <= 0.0f)
+    return;
+  auto path = icon;
+  path.applyTransform(juce::AffineTransform::scale(width, height)
+                          .translated(bounds.getX() + margin, bounds.getY() + margin));
+  g.strokePath(path, juce::PathStrokeType(1.6f, juce::PathStrokeType::curved,
+                                          juce::PathStrokeType::rounded));
+}
+
+} // namespace norva::plugins::ui

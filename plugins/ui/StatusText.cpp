@@ -1,0 +1,34 @@
+#include "plugins/ui/StatusText.h"
+
+#include <algorithm>
+
+namespace norva::plugins::ui {
+namespace {
+
+// Polls per second.
+constexpr int refreshRateHz = 10;
+// Height of the display, in pixels.
+constexpr int displayHeight = 24;
+
+} // namespace
+
+StatusText::StatusText(std::function<juce::String()> textSource) : source(std::move(textSource)) {
+  addAndMakeVisible(display);
+  if (source)
+    display.setText(source());
+  startTimerHz(refreshRateHz);
+}
+
+StatusText::~StatusText() = default;
+
+void StatusText::resized() {
+  display.setBounds(
+      getLocalBounds().withSizeKeepingCentre(std::max(0, getWidth() - 8), displayHeight));
+}
+
+void StatusText::timerCallback() {
+  if (source)
+    display.setText(source());
+}
+
+} // namespace norva::plugins::ui

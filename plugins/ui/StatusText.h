@@ -1,0 +1,33 @@
+// A one-line status display that polls its text.
+#pragma once
+
+#include "plugins/ui/Lcd.h"
+
+#include <functional>
+
+namespace norva::plugins::ui {
+
+// A text display 24 pixels high, refreshed from a source ten times a second; it repaints
+// only when the text changes.
+class StatusText : public juce::Component, public juce::Timer {
+public:
+  // A status line reading `source` (none: the line stays empty).
+  explicit StatusText(std::function<juce::String()> source);
+  ~StatusText() override;
+
+  // The display.
+  const Lcd& getDisplay() const noexcept { return display; }
+
+  // Centres the display: 24 pixels high, 8 narrower than the status line.
+  void resized() override;
+  // Shows the source's current text.
+  void timerCallback() override;
+
+private:
+  std::function<juce::String()> source;
+  Lcd display;
+
+  JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StatusText)
+};
+
+} // namespace norva::plugins::ui
