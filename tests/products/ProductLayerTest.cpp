@@ -199,10 +199,10 @@ TEST_F(ProductLayer, ProductWithoutItsOwnEditorGetsTheGenericPanel) {
 }
 
 TEST_F(ProductLayer, ATallGenericPanelScrollsInAWindowThatFitsASmallScreen) {
-  // Thirty-one knobs, as many as the piano has: five sections of six and one of one, each on
-  // a row of its own.
+  // Thirty-seven knobs: six sections of six, each on a row of its own, and one of one that
+  // joins the last row.
   juce::AudioProcessorValueTreeState::ParameterLayout layout;
-  for (int i = 0; i < 31; ++i)
+  for (int i = 0; i < 37; ++i)
     layout.add(std::make_unique<juce::AudioParameterFloat>(
         juce::ParameterID{"p" + juce::String(i), 1}, "P" + juce::String(i),
         juce::NormalisableRange<float>(0, 1), 0.5f));
