@@ -11,6 +11,8 @@ ProductEditor::ProductEditor(plugins::InternalPlugin& owner)
   viewport.setViewedComponent(&panel, false);
   viewport.setScrollBarsShown(true, false);
   addAndMakeVisible(viewport);
+  if (juce::JUCEApplicationBase::isStandaloneApp())
+    tooltips = std::make_unique<juce::TooltipWindow>(this, tooltipDelayMs);
 
   const bool scrolls = panel.getHeight() > maximumHeight;
   setSize(panel.getWidth() + (scrolls ? viewport.getScrollBarThickness() : 0),

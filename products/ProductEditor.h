@@ -6,6 +6,8 @@
 #include "plugins/ui/PanelEditor.h"
 #include "plugins/ui/PluginLookAndFeel.h"
 
+#include <memory>
+
 namespace norva::products {
 
 // A window showing the processor's panel (describePanel) in a vertically scrolling viewport.
@@ -15,7 +17,11 @@ public:
   // option bars. A taller panel scrolls.
   static constexpr int maximumHeight = 700;
 
+  // Delay before a tooltip shows, in milliseconds.
+  static constexpr int tooltipDelayMs = 700;
+
   // An editor for the processor, as wide as its panel and as high as the panel up to 700.
+  // In the standalone app it shows the controls' tooltips (a host shows its own or none).
   explicit ProductEditor(plugins::InternalPlugin& owner);
   ~ProductEditor() override;
 
@@ -31,6 +37,7 @@ private:
   plugins::ui::PluginLookAndFeel lookAndFeel;
   plugins::ui::PanelEditor panel;
   juce::Viewport viewport;
+  std::unique_ptr<juce::TooltipWindow> tooltips; // only in the standalone app
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ProductEditor)
 };
