@@ -11,6 +11,7 @@ namespace {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 using FloatAttributes = juce::AudioParameterFloatAttributes;
 using TextFunction = std::function<juce::String(float, int)>;
+using ValueFunction = std::function<float(const juce::String&)>;
 
 juce::ParameterID idOf(const char* id) {
   return juce::ParameterID{id, 1};
@@ -33,7 +34,9 @@ void factorParameter(Layout& layout, const char* id, const juce::String& name, f
 // A continuous 0..1 amount shown in percent.
 void amountParameter(Layout& layout, const char* id, const juce::String& name, float defaultValue) {
   addFloat(layout, id, name, {0.0f, 1.0f, 0.0f, 1.0f}, defaultValue,
-           FloatAttributes().withStringFromValueFunction(TextFunction(asPercent)));
+           FloatAttributes()
+               .withStringFromValueFunction(TextFunction(asPercent))
+               .withValueFromStringFunction(ValueFunction(percentValue)));
 }
 
 // A level in dB on a 0.1 dB grid.
@@ -73,6 +76,18 @@ juce::String hardnessText(float value, int) {
   return juce::String(std::pow(4.0, static_cast<double>(value)), 2) + "x";
 }
 
+float percentValue(const juce::String& text) {
+  return text.getFloatValue() / 100.0f;
+}
+
+float hardnessValue(const juce::String& text) {
+  const double factor = text.getDoubleValue();
+  // No factor at or below zero: the softest setting.
+  if (!(factor > 0.25))
+    return -1.0f;
+  return static_cast<float>(std::log(factor) / std::log(4.0));
+}
+
 juce::String ratioText(float value, int) {
   return juce::String(value, 1) + ":1";
 }
@@ -87,7 +102,10 @@ Layout createParameterLayout() {
                                                           juce::translate("Model"), models, 0));
 
   addFloat(layout, paramId::hardness, juce::translate("Hammer hardness"), {-1.0f, 1.0f, 0.0f, 1.0f},
-           0.0f, FloatAttributes().withStringFromValueFunction(TextFunction(hardnessText)));
+           0.0f,
+           FloatAttributes()
+               .withStringFromValueFunction(TextFunction(hardnessText))
+               .withValueFromStringFunction(ValueFunction(hardnessValue)));
   factorParameter(layout, paramId::hammerWidth, juce::translate("Hammer width"), 0.5f, 2.0f);
   factorParameter(layout, paramId::velocityCurve, juce::translate("Velocity curve"), 0.5f, 2.0f);
   addFloat(layout, paramId::unison, juce::translate("Unison detune"), {0.0f, 4.0f, 0.01f, 1.0f},

@@ -63,6 +63,10 @@ juce::String asFactor(float value, int maximumLength);
 juce::String asPercent(float value, int maximumLength);
 // The hammer hardness factor 4^value with exactly 2 decimals followed by "x".
 juce::String hardnessText(float value, int maximumLength);
+// The amount a percent text stands for ("35 %" gives 0.35), for text typed by the user.
+float percentValue(const juce::String& text);
+// The hardness setting a factor text stands for ("2.00x" gives 0.5); -1 at 0.25x and below.
+float hardnessValue(const juce::String& text);
 // The compressor ratio with 1 decimal followed by ":1".
 juce::String ratioText(float value, int maximumLength);
 

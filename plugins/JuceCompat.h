@@ -3,20 +3,55 @@
 // change of version touches this file only.
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+
+// True when the framework is at least version major.minor.build.
+#define NORVA_JUCE_AT_LEAST(major, minor, build)                                                   \
+  (JUCE_MAJOR_VERSION > (major) ||                                                                 \
+   (JUCE_MAJOR_VERSION == (major) &&                                                               \
+    (JUCE_MINOR_VERSION > (minor) ||                                                               \
+     (JUCE_MINOR_VERSION == (minor) && JUCE_BUILDNUMBER >= (build)))))
 
 namespace norva::plugins::compat {
 
 // True when building with JUCE 8 or later.
 inline constexpr bool isJuce8OrLater = JUCE_MAJOR_VERSION >= 8;
 
-// Hands a plug-in format to a format manager, which owns it from then on (the framework's
-// call takes a raw owning pointer).
+// Hands a plug-in format to a format manager, which owns it from then on (before 8.0.11 the
+// framework's call takes a raw owning pointer).
 inline void addPluginFormat(juce::AudioPluginFormatManager& manager,
                             std::unique_ptr<juce::AudioPluginFormat> format) {
+#if NORVA_JUCE_AT_LEAST(8, 0, 11)
+  manager.addFormat(std::move(format));
+#else
   manager.addFormat(format.release());
+#endif
+}
+
+// A writer of `format` onto `stream`. On success the writer owns the stream and `stream` is
+// empty; on failure `stream` still holds it. From 8.0.9 the framework takes the settings as
+// one options record.
+inline std::unique_ptr<juce::AudioFormatWriter>
+createAudioFormatWriter(juce::AudioFormat& format, std::unique_ptr<juce::OutputStream>& stream,
+                        double sampleRate, int channels, int bitsPerSample,
+                        int qualityOptionIndex = 0) {
+#if NORVA_JUCE_AT_LEAST(8, 0, 9)
+  return format.createWriterFor(stream, juce::AudioFormatWriterOptions{}
+                                            .withSampleRate(sampleRate)
+                                            .withNumChannels(channels)
+                                            .withBitsPerSample(bitsPerSample)
+                                            .withQualityOptionIndex(qualityOptionIndex));
+#else
+  std::unique_ptr<juce::AudioFormatWriter> writer(
+      format.createWriterFor(stream.get(), sampleRate, static_cast<unsigned>(channels),
+                             bitsPerSample, {}, qualityOptionIndex));
+  if (writer != nullptr)
+    stream.release(); // the writer owns the stream now
+  return writer;
+#endif
 }
 
 // The platform's default sans-serif font at a height in pixels, plain or bold (JUCE 8 builds

@@ -89,8 +89,8 @@ void writeWav(const juce::AudioBuffer<float>& audio, const juce::String& name) {
   const auto file = outputFolder.getChildFile(name);
   file.deleteFile();
   juce::WavAudioFormat wav;
-  std::unique_ptr<juce::AudioFormatWriter> writer(
-      wav.createWriterFor(new juce::FileOutputStream(file), sampleRate, 2, 24, {}, 0));
+  std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream>(file);
+  const auto writer = plugins::compat::createAudioFormatWriter(wav, stream, sampleRate, 2, 24);
   if (writer != nullptr)
     writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
 }

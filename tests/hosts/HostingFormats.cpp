@@ -33,8 +33,16 @@ template <typename Callback> void callOnMessageThread(Callback&& callback) {
 
 } // namespace juce
 
-// The formats need the flag caches first.
+// The formats need the flag caches first. From JUCE 8.0.11 these, and the halves of the two
+// formats that need no editor, live in the module juce_audio_processors_headless.
+#if __has_include(<juce_audio_processors_headless/utilities/juce_FlagCache.h>)
+#include <juce_audio_processors_headless/utilities/juce_FlagCache.h>
+
+#include <juce_audio_processors_headless/format_types/juce_LV2PluginFormatHeadless.cpp>
+#include <juce_audio_processors_headless/format_types/juce_VST3PluginFormatHeadless.cpp>
+#else
 #include <juce_audio_processors/utilities/juce_FlagCache.h>
+#endif
 
 #include <juce_audio_processors/format_types/juce_LV2PluginFormat.cpp>
 #include <juce_audio_processors/format_types/juce_VST3PluginFormat.cpp>

@@ -184,6 +184,38 @@ TEST(PianoParameters, ValueTextsAndUnitLabels) {
   }
 }
 
+// Text typed into a host's or the generic editor's field reads back as the value it shows:
+// the framework's default reading took "35 %" for 35 (the whole range) and "2.00x" for the
+// exponent 2.
+TEST(PianoParameters, ShownTextsReadBackAsTheirValues) {
+  TreeProcessor processor(createParameterLayout());
+  const struct {
+    const char* id;
+    const char* text;
+    float plain;
+  } cases[] = {
+      {paramId::micDistance, "35 %", 0.35f}, {paramId::warmth, "100 %", 1.0f},
+      {paramId::roomAmount, "0%", 0.0f},     {paramId::hardness, "2.00x", 0.5f},
+      {paramId::hardness, "0.50x", -0.5f},   {paramId::hardness, "4.00x", 1.0f},
+      {paramId::hardness, "0x", -1.0f},      {paramId::hardness, "-3x", -1.0f},
+      {paramId::sustain, "1.50x", 1.5f},     {paramId::compRatio, "4.5:1", 4.5f},
+      {paramId::volume, "-6 dB", -6.0f},     {paramId::transpose, "-3", -3.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(juce::String(c.id) + " '" + c.text + "'");
+    auto& p = parameter(processor, c.id);
+    EXPECT_NEAR(p.convertFrom0to1(p.getValueForText(c.text)), c.plain, 1e-4f);
+  }
+  // Every shown text of a percent or hardness value reads back to the value shown.
+  for (const char* id : {paramId::micDistance, paramId::hardness}) {
+    auto& p = parameter(processor, id);
+    for (float normalised = 0.0f; normalised <= 1.0f; normalised += 0.125f) {
+      const auto shown = p.getText(normalised, 0);
+      EXPECT_EQ(p.getText(p.getValueForText(shown), 0), shown) << id;
+    }
+  }
+}
+
 TEST(PianoParameters, ChoicesAreTheModelNamesAndTheLidPositions) {
   TreeProcessor processor(createParameterLayout());
   auto* model = dynamic_cast<juce::AudioParameterChoice*>(&parameter(processor, paramId::model));

@@ -3,8 +3,8 @@
 // and writes the result to a stereo WAV file.
 
 #include "piano/PianoEngine.h"
+#include "tools/common/AudioFile.h"
 #include "tools/common/ProgressBar.h"
-#include "tools/common/WavFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,8 +145,11 @@ int main(int argc, char** argv) {
     right[i] *= gain;
   }
 
-  const std::string error = norva::tools::writeStereoWav(options.output, left, right, rate,
-                                                         norva::tools::WavFormat::pcm24);
+  using namespace norva::tools;
+  OutputTarget target;
+  std::string error = resolveOutputTarget(options.output, target);
+  if (error.empty())
+    error = writeStereoAudio(target, left, right, rate, SampleFormat::pcm24, FileType::wav);
   if (!error.empty()) {
     std::fprintf(stderr, "norva-corvel-demo: %s\n", error.c_str());
     return 1;

@@ -41,6 +41,65 @@ juce::String formatValue(const juce::RangedAudioParameter& parameter, float plai
   return juce::String(plain, 3).trimCharactersAtEnd("0").trimCharactersAtEnd(".");
 }
 
+// The number a text starts with and the rest of it, trimmed; nothing when it starts with none.
+std::optional<std::pair<double, juce::String>> splitNumber(const juce::String& text) {
+  const auto trimmed = text.trim();
+  const char* start = trimmed.toRawUTF8();
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(start, &end);
+  if (end == start || errno != 0 || !std::isfinite(value))
+    return std::nullopt;
+  return std::pair{value, juce::String::fromUTF8(end).trim()};
+}
+
+// Decimals of the number a text starts with.
+int decimalsOf(const juce::String& text) {
+  const auto number = text.trim().initialSectionContainingOnly("+-0123456789.");
+  const int point = number.indexOfChar('.');
+  return point < 0 ? 0 : number.length() - point - 1;
+}
+
+// The plain value of a text written as the app shows the parameter ("35 %", "2.00x",
+// "-6 dB"), read by the parameter's own text conversion. Nothing when the text is no such
+// display; `outOfRange` is set when it is one but lies outside the parameter's range.
+std::optional<float> plainFromDisplayText(juce::RangedAudioParameter& parameter,
+                                          const std::string& text, bool& outOfRange) {
+  outOfRange = false;
+  const auto typed = splitNumber(juce::String(text));
+  const auto shown = splitNumber(parameter.getText(parameter.getDefaultValue(), 100));
+  if (!typed || !shown)
+    return std::nullopt;
+  // The unit after the number: as the parameter's texts show it, or its label.
+  const auto unit = typed->second.removeCharacters(" ");
+  if (!unit.equalsIgnoreCase(shown->second.removeCharacters(" ")) &&
+      !unit.equalsIgnoreCase(parameter.getLabel().removeCharacters(" ")))
+    return std::nullopt;
+  const float normalised = parameter.getValueForText(juce::String(text));
+  if (!std::isfinite(normalised))
+    return std::nullopt;
+  // The conversion clamps to the range: a value at an end that shows another number than
+  // the one typed lay outside.
+  if (normalised <= 0.0f || normalised >= 1.0f) {
+    const auto limitText = parameter.getText(normalised, 100);
+    const auto limit = splitNumber(limitText);
+    const double tolerance = 0.5 * std::pow(10.0, -decimalsOf(limitText)) + 1e-9;
+    if (!limit || std::abs(limit->first - typed->first) > tolerance) {
+      outOfRange = true;
+      return std::nullopt;
+    }
+  }
+  return parameter.convertFrom0to1(normalised);
+}
+
+// A value as the app shows it, with the unit label: "35 %", "-6.0 dB".
+juce::String displayText(const juce::RangedAudioParameter& parameter, float plain) {
+  auto text = parameter.getText(parameter.convertTo0to1(plain), 100);
+  if (parameter.getLabel().isNotEmpty())
+    text << " " << parameter.getLabel();
+  return text;
+}
+
 } // namespace
 
 std::string applyStateFile(piano::PianoProcessor& processor, const std::string& path) {
@@ -109,6 +168,13 @@ std::string applyParameterValues(piano::PianoProcessor& processor,
         plain = 1.0f;
       else if (word.equalsIgnoreCase("off") || word.equalsIgnoreCase("false"))
         plain = 0.0f;
+    } else {
+      bool outOfRange = false;
+      plain = plainFromDisplayText(*parameter, text, outOfRange);
+      if (outOfRange)
+        return "the value '" + text + "' of '" + id + "' is out of its range " +
+               displayText(*parameter, range.start).toStdString() + " to " +
+               displayText(*parameter, range.end).toStdString();
     }
     if (!plain)
       return "'" + text + "' is not a value of '" + id + "' (see --list-parameters)";
@@ -144,12 +210,15 @@ std::string parameterListing(piano::PianoProcessor& processor) {
     } else if (dynamic_cast<juce::AudioParameterBool*>(parameter) != nullptr) {
       text << "0 off, 1 on";
     } else {
-      text << formatValue(*parameter, range.start) << " to " << formatValue(*parameter, range.end);
-      if (parameter->getLabel().isNotEmpty())
-        text << " " << parameter->getLabel();
+      text << formatValue(*parameter, range.start) << " to " << formatValue(*parameter, range.end)
+           << " (" << displayText(*parameter, range.start) << " to "
+           << displayText(*parameter, range.end) << ")";
     }
-    text << "; default " << formatValue(*parameter, defaultPlain) << "  ("
-         << parameter->getName(100) << ")\n";
+    text << "; default " << formatValue(*parameter, defaultPlain);
+    if (dynamic_cast<juce::AudioParameterChoice*>(parameter) == nullptr &&
+        dynamic_cast<juce::AudioParameterBool*>(parameter) == nullptr)
+      text << " (" << displayText(*parameter, defaultPlain) << ")";
+    text << "  (" << parameter->getName(100) << ")\n";
   }
   return text.toStdString();
 }

@@ -18,15 +18,18 @@ std::string applyStateFile(piano::PianoProcessor& processor, const std::string& 
 // Loads the factory or user preset called `name` (exact name first, then ignoring case).
 std::string applyPreset(piano::PianoProcessor& processor, const std::string& name);
 
-// Sets parameters by id: a plain value within the parameter's range, or for a choice or
-// switch one of its texts (ignoring case). Every value is checked before any is applied.
+// Sets parameters by id: a plain value within the parameter's range, a text as the app shows
+// the value (read by the parameter's own conversion: "35 %", "2.00x", "-6 dB"), or for a
+// choice or switch one of its texts (ignoring case). Every value is checked before any is
+// applied.
 std::string applyParameterValues(piano::PianoProcessor& processor,
                                  const std::vector<std::pair<std::string, std::string>>& values);
 
 // The preset list, one line per preset: name, category and whether it is a user preset.
 std::string presetListing(piano::PianoProcessor& processor);
 
-// The parameter list, one line per parameter: id, name, range or choices, default.
+// The parameter list, one line per parameter: id, plain range (and as the app shows it) or
+// choices, default, name.
 std::string parameterListing(piano::PianoProcessor& processor);
 
 } // namespace norva::tools::render

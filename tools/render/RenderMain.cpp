@@ -1,10 +1,11 @@
 // norva-corvel-render: renders a standard MIDI file through the Norva Corvel piano processor
-// into a WAV file, driving the processor the way a host does.
+// into a WAV, FLAC or Ogg Vorbis file, driving the processor the way a host does.
 
 #include "piano/PianoProcessor.h"
 #include "piano/Plugin.h"
+#include "tools/common/AudioFile.h"
+#include "tools/common/OutputTarget.h"
 #include "tools/common/ProgressBar.h"
-#include "tools/common/WavFile.h"
 #include "tools/render/ProcessorSetup.h"
 #include "tools/render/RenderOptions.h"
 #include "tools/render/SongRender.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -37,17 +39,19 @@ double cpuSeconds() {
   return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
-// Where the output goes, or an error when it cannot be written there.
-std::string checkOutput(const juce::File& input, const juce::File& output) {
-  if (output == input)
+// Where the output goes and as what, or an error when it cannot be written there.
+std::string checkOutput(const juce::File& input, const std::string& given, OutputTarget& target,
+                        FileType& type) {
+  if (const auto error = resolveOutputTarget(given, target); !error.empty())
+    return error;
+  if (target.kind != OutputKind::standardOutput && juce::File(target.path) == input)
     return "the output would replace the MIDI file '" + input.getFullPathName().toStdString() + "'";
-  if (output.isDirectory())
-    return "the output '" + output.getFullPathName().toStdString() + "' is a folder";
-  const auto folder = output.getParentDirectory();
-  if (!folder.isDirectory())
-    return "the folder of '" + output.getFullPathName().toStdString() + "' does not exist";
-  if (::access(folder.getFullPathName().toRawUTF8(), W_OK) != 0)
-    return "cannot write into the folder '" + folder.getFullPathName().toStdString() + "'";
+  // A stream to standard output is WAV; a file's type follows its extension.
+  const auto named = target.kind == OutputKind::standardOutput ? std::optional(FileType::wav)
+                                                               : fileTypeForPath(given);
+  if (!named)
+    return "cannot write '" + given + "': the output's extension must be " + supportedExtensions();
+  type = *named;
   return {};
 }
 
@@ -80,11 +84,16 @@ int run(int argc, char** argv) {
 
   const auto cwd = juce::File::getCurrentWorkingDirectory();
   const juce::File input = cwd.getChildFile(juce::String(options.input));
-  const juce::File output = cwd.getChildFile(juce::String(options.output));
+  if (input.isDirectory())
+    return fail("'" + input.getFullPathName().toStdString() + "' is a folder, not a MIDI file");
   if (!input.existsAsFile())
     return fail("the MIDI file '" + input.getFullPathName().toStdString() + "' does not exist");
-  if (const auto error = checkOutput(input, output); !error.empty())
+  OutputTarget output;
+  FileType type = FileType::wav;
+  if (const auto error = checkOutput(input, options.output, output, type); !error.empty())
     return fail(error);
+  const bool toStandardOutput = output.kind == OutputKind::standardOutput;
+  const std::string shownOutput = toStandardOutput ? "standard output" : output.path;
 
   if (!options.stateFile.empty())
     if (const auto error = render::applyStateFile(*processor, options.stateFile); !error.empty())
@@ -99,10 +108,28 @@ int run(int argc, char** argv) {
     return fail("'" + input.getFullPathName().toStdString() +
                 "': " + loaded.error().message.toStdString());
 
+  // Refused before any work: a song longer than the longest rendering (a damaged delta time
+  // can put its end hours away), and a file longer than its format can hold.
+  const auto song = processor->getMidiPlayer().getSong();
+  const double songSeconds = song != nullptr ? song->lengthSeconds : 0.0;
+  if (songSeconds > options.maxLengthSeconds)
+    return fail("the song is " + render::formatDuration(songSeconds) +
+                " long, longer than --max-length " +
+                render::formatDuration(options.maxLengthSeconds));
   render::RenderSettings settings;
   settings.sampleRate = options.sampleRate;
   settings.tailThresholdDb = options.tailThresholdDb;
   settings.maxTailSeconds = options.maxTailSeconds;
+  settings.maxSeconds = options.maxLengthSeconds;
+  // The longest the rendering can become: the song, rounded up to whole blocks, and its tail.
+  const double longest =
+      std::min(options.maxLengthSeconds,
+               songSeconds + options.maxTailSeconds + settings.blockSize / settings.sampleRate);
+  if (const auto error = checkAudioFile(
+          type, options.format, static_cast<std::uint64_t>(std::ceil(longest * options.sampleRate)),
+          options.sampleRate);
+      !error.empty())
+    return fail(error);
   processor->setPlayConfigDetails(0, 2, settings.sampleRate, settings.blockSize);
   processor->prepareToPlay(settings.sampleRate, settings.blockSize);
 
@@ -123,8 +150,8 @@ int run(int argc, char** argv) {
   const double renderCpu = cpuSeconds() - renderStartedCpu;
   processor->releaseResources();
 
-  if (const auto error = writeStereoWav(output.getFullPathName().toStdString(), audio.left,
-                                        audio.right, settings.sampleRate, options.format);
+  if (const auto error = writeStereoAudio(output, audio.left, audio.right, settings.sampleRate,
+                                          options.format, type);
       !error.empty())
     return fail(error);
 
@@ -132,10 +159,13 @@ int run(int argc, char** argv) {
   for (std::size_t i = 0; i < audio.left.size(); ++i)
     peak = std::max({peak, std::abs(audio.left[i]), std::abs(audio.right[i])});
   const double seconds = static_cast<double>(audio.left.size()) / settings.sampleRate;
-  const bool clipped = peak > 1.0f && options.format != WavFormat::float32;
-  std::printf("%s (%.1f s, peak %.1f dBFS%s)\n", output.getFullPathName().toRawUTF8(), seconds,
-              peak > 0.0f ? 20.0 * std::log10(static_cast<double>(peak)) : -999.0,
-              clipped ? ", clipped" : "");
+  const bool clipped =
+      peak > 1.0f && (options.format != SampleFormat::float32 || type != FileType::wav);
+  // With the sound on standard output, the summary goes to the error stream.
+  std::fprintf(toStandardOutput ? stderr : stdout, "%s (%.1f s, peak %.1f dBFS%s)\n",
+               shownOutput.c_str(), seconds,
+               peak > 0.0f ? 20.0 * std::log10(static_cast<double>(peak)) : -999.0,
+               clipped ? ", clipped" : "");
 
   if (options.timing)
     std::fprintf(stderr,
@@ -151,5 +181,7 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+  // A reader that leaves a pipe early makes the write fail with a message instead.
+  std::signal(SIGPIPE, SIG_IGN);
   return run(argc, argv);
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,32 +19,82 @@ bool parseNumber(const std::string& text, double& value) {
   return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
 }
 
+// A duration given as seconds or as [H:]MM:SS.
+bool parseDuration(const std::string& text, double& seconds) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos)
+    return parseNumber(text, seconds);
+  double total = 0.0;
+  std::size_t start = 0;
+  int parts = 0;
+  while (true) {
+    const auto end = text.find(':', start);
+    const auto part = text.substr(start, end == std::string::npos ? end : end - start);
+    double value = 0.0;
+    // Every part is a plain non-negative number; minutes and seconds stay below 60.
+    if (part.empty() || part.find_first_not_of("0123456789.") != std::string::npos ||
+        !parseNumber(part, value) || (parts > 0 && value >= 60.0) || ++parts > 3)
+      return false;
+    total = total * 60.0 + value;
+    if (end == std::string::npos)
+      break;
+    start = end + 1;
+  }
+  seconds = total;
+  return true;
+}
+
 } // namespace
 
 const char* usageText() {
   return "Usage: norva-corvel-render INPUT.mid [options]\n"
-         "Renders a standard MIDI file through the Norva Corvel piano into a WAV file, the way\n"
-         "a host plays it: the processor's own MIDI player sends the song, the sound rings out\n"
-         "after its end. The same inputs always give the same file, bit for bit.\n"
+         "Renders a standard MIDI file through the Norva Corvel piano into a WAV, FLAC or Ogg\n"
+         "Vorbis file, the way a host plays it: the processor's own MIDI player sends the song,\n"
+         "the sound rings out after its end. The same inputs always give the same file, bit\n"
+         "for bit.\n"
          "\n"
-         "  -o, --output FILE.wav    output file (default: INPUT with the extension .wav)\n"
+         "  -o, --output FILE        output file: .wav, .flac or .ogg by its extension (default:\n"
+         "                           INPUT with the extension .wav); - writes a WAV stream to\n"
+         "                           standard output; a FIFO or a device such as /dev/null is\n"
+         "                           written in place, a symbolic link is followed\n"
          "  -r, --rate R             sample rate: 44100, 48000 (default) or 96000\n"
-         "  -f, --format F           sample format: 16, 24 (default) or float (32-bit float)\n"
+         "  -f, --format F           sample format: 16, 24 (default) or float (32-bit float,\n"
+         "                           WAV only); Ogg Vorbis files ignore it\n"
          "  -p, --preset NAME        a factory or user preset by name (see --list-presets)\n"
-         "  -s, --set ID=VALUE       one parameter by id, as a plain value or a choice name,\n"
-         "                           e.g. --set micDistance=0.6 (see --list-parameters);\n"
+         "  -s, --set ID=VALUE       one parameter by id, as a plain value, as the app shows it\n"
+         "                           or a choice name, e.g. --set micDistance=0.6,\n"
+         "                           --set micDistance=\"60 %\", --set hardness=2.00x,\n"
+         "                           --set volume=\"-6 dB\" (see --list-parameters);\n"
          "                           may be given several times\n"
          "      --state FILE         a saved state: a state chunk, or the settings file of\n"
          "                           the standalone app (~/.config/Norva Corvel.settings)\n"
          "      --tail-threshold DB  the tail ends once the sound stays below this level\n"
          "                           (dBFS, default -80)\n"
          "      --max-tail S         longest tail after the song's end, seconds (default 30)\n"
+         "      --max-length T       longest rendering, seconds or [H:]MM:SS (default 1:00:00);\n"
+         "                           a longer song is refused, the tail is cut to fit\n"
          "      --list-presets       print the factory and user presets and exit\n"
          "      --list-parameters    print the parameters with ranges and defaults and exit\n"
          "      --timing             report start-up time and render speed on stderr\n"
          "  -h, --help               this text\n"
          "\n"
          "The state is applied first, then the preset, then the --set values.\n";
+}
+
+std::string formatDuration(double seconds) {
+  if (seconds < 60.0) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f s", seconds);
+    return text;
+  }
+  const auto whole = static_cast<long long>(std::llround(seconds));
+  char text[48];
+  if (whole >= 3600)
+    std::snprintf(text, sizeof(text), "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                  whole % 60);
+  else
+    std::snprintf(text, sizeof(text), "%lld:%02lld", whole / 60, whole % 60);
+  return text;
 }
 
 std::string parseOptions(int argc, const char* const* argv, Options& options) {
@@ -77,11 +128,11 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
       if (!needsValue(value))
         return arg + " needs 16, 24 or float";
       if (value == "16")
-        options.format = WavFormat::pcm16;
+        options.format = SampleFormat::pcm16;
       else if (value == "24")
-        options.format = WavFormat::pcm24;
+        options.format = SampleFormat::pcm24;
       else if (value == "float" || value == "32")
-        options.format = WavFormat::float32;
+        options.format = SampleFormat::float32;
       else
         return "unknown sample format '" + value + "' (16, 24 or float)";
     } else if (arg == "-p" || arg == "--preset") {
@@ -105,6 +156,12 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
       if (!needsValue(value) || !parseNumber(value, seconds) || seconds < 0.0 || seconds > 600.0)
         return "the longest tail must be between 0 and 600 seconds";
       options.maxTailSeconds = seconds;
+    } else if (arg == "--max-length") {
+      double seconds = 0.0;
+      if (!needsValue(value) || !parseDuration(value, seconds) || seconds <= 0.0 ||
+          seconds > 24.0 * 3600.0)
+        return "the longest rendering (--max-length) must be more than 0 s and at most 24:00:00";
+      options.maxLengthSeconds = seconds;
     } else if (!arg.empty() && arg[0] != '-' && options.input.empty()) {
       options.input = arg;
     } else if (!arg.empty() && arg[0] != '-') {

@@ -23,6 +23,7 @@ RenderedAudio renderSong(piano::PianoProcessor& processor, const RenderSettings&
   const int block = settings.blockSize;
   const double rate = settings.sampleRate;
   const auto maxTail = static_cast<std::size_t>(std::llround(settings.maxTailSeconds * rate));
+  const auto maxTotal = static_cast<std::size_t>(std::llround(settings.maxSeconds * rate));
   const auto quietNeeded = static_cast<std::size_t>(std::llround(settings.quietSeconds * rate));
   const auto threshold = static_cast<float>(std::pow(10.0, settings.tailThresholdDb / 20.0));
 
@@ -47,6 +48,14 @@ RenderedAudio renderSong(piano::PianoProcessor& processor, const RenderSettings&
     if (audio.left.size() == static_cast<std::size_t>(block))
       audio.firstBlockSeconds = wallSeconds() - since;
 
+    if (audio.left.size() >= maxTotal) {
+      // A song longer than the whole rendering may be (the caller checks its length first).
+      audio.left.resize(maxTotal);
+      audio.right.resize(maxTotal);
+      if (!songDone)
+        songSamples = maxTotal;
+      break;
+    }
     if (!songDone) {
       // The player stops by itself at the song's end (no looping).
       if (player.consumeFinished() || !player.isPlaying()) {

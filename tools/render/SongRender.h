@@ -16,6 +16,7 @@ struct RenderSettings {
   double tailThresholdDb = -80.0; // the tail ends once the output stays below this level
   double quietSeconds = 0.25;     // for this long
   double maxTailSeconds = 30.0;   // or after this long at most
+  double maxSeconds = 3600.0;     // and the whole rendering ends here at the latest
 };
 
 // The rendered sound.
