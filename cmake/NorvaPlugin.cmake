@@ -25,15 +25,19 @@
 #   of the tests needs it; it compiles the two hosting formats in a translation unit of its
 #   own against norva_juce (tests/hosts/HostingFormats.cpp) instead of a second JUCE build.
 
-# norva_add_plugin(<target> PRODUCT_NAME <name> PLUGIN_CODE <4 chars> LV2URI <uri>
-#                  FORMATS <formats...> LIBS <libraries...> [VST3_CATEGORIES <categories...>])
-# An instrument plug-in of the processor that the LIBS' createPluginFilter makes.
+# norva_add_plugin(<target> PRODUCT_NAME <name> DESCRIPTION <text> PLUGIN_CODE <4 chars>
+#                  LV2URI <uri> LV2_BUNDLE <name> FORMATS <formats...> LIBS <libraries...>
+#                  [VST3_CATEGORIES <categories...>])
+# An instrument plug-in of the processor that the LIBS' createPluginFilter makes. The LV2
+# bundle is <LV2_BUNDLE>.lv2 with the binary <LV2_BUNDLE>.so: a name without blanks, which
+# the LV2 tools (lv2_validate) split paths at.
 function(norva_add_plugin target)
-  cmake_parse_arguments(ARG "" "PRODUCT_NAME;PLUGIN_CODE;LV2URI"
+  cmake_parse_arguments(ARG "" "PRODUCT_NAME;DESCRIPTION;PLUGIN_CODE;LV2URI;LV2_BUNDLE"
                         "FORMATS;LIBS;VST3_CATEGORIES" ${ARGN})
   juce_add_plugin(
     ${target}
     PRODUCT_NAME "${ARG_PRODUCT_NAME}"
+    DESCRIPTION "${ARG_DESCRIPTION}"
     VERSION ${PROJECT_VERSION}
     COMPANY_NAME "NorvaKelm"
     PLUGIN_MANUFACTURER_CODE Nrvk
@@ -61,7 +65,13 @@ function(norva_add_plugin target)
   # carry the parameter names in the language that processor starts in: the building user's
   # shared Norva language or system language. Write them again with an empty home folder and
   # the C locale, so that a bundle always names its parameters in English.
+  # Then mend what the generated Turtle gets wrong (cmake/lv2-metadata.sh).
   if(TARGET ${target}_LV2)
+    get_target_property(_bundle ${target}_LV2 LIBRARY_OUTPUT_DIRECTORY)
+    get_filename_component(_bundle "${_bundle}" DIRECTORY)
+    set(_bundle "${_bundle}/${ARG_LV2_BUNDLE}.lv2")
+    set_target_properties(${target}_LV2 PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${_bundle}"
+                                                   OUTPUT_NAME "${ARG_LV2_BUNDLE}" PREFIX "")
     set(_home ${CMAKE_CURRENT_BINARY_DIR}/${target}_lv2_home)
     add_custom_command(
       TARGET ${target}_LV2
@@ -69,6 +79,7 @@ function(norva_add_plugin target)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${_home}
       COMMAND ${CMAKE_COMMAND} -E env HOME=${_home} LC_ALL=C LANG=C LANGUAGE=
               $<TARGET_FILE:juce_lv2_helper> $<TARGET_FILE:${target}_LV2>
+      COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/lv2-metadata.sh $<TARGET_FILE_DIR:${target}_LV2>
       VERBATIM)
   endif()
   # Defined for the shared code and every wrapper: Debian's plug-in client falls back to the

@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxsimd-dev libeigen3-dev libspectra-dev
   lv2-dev sordi xvfb xauth xdotool imagemagick desktop-file-utils  # host and install tests
+  lilv-utils jalv jackd2 help2man man-db  # LV2 in a real host, the renderer's manual page
 )
 
 missing=()

@@ -5,25 +5,41 @@
 # longer appears (then the baseline is out of date).
 #
 #   cmake -DBUNDLE=<bundle folder> -DBASELINE=<file> [-DOUTPUT=<file>] -P Lv2Validate.cmake
+#   cmake -DBUILD_DIR=<build folder> -DBUNDLE_NAME=<name.lv2> -DBASELINE=<file> ...
 #
-# OUTPUT receives the messages found, in the baseline's format (to record a new baseline).
+# The second form installs the build into a scratch prefix first and checks the bundle as it
+# is installed. OUTPUT receives the messages found, in the baseline's format (to record a new
+# baseline).
 find_program(LV2_VALIDATE lv2_validate)
 find_program(SORD_VALIDATE sord_validate)
 if(NOT LV2_VALIDATE OR NOT SORD_VALIDATE)
   message(FATAL_ERROR "lv2_validate needs the packages lv2-dev and sordi")
 endif()
 
+if(BUILD_DIR)
+  string(RANDOM LENGTH 8 _tag)
+  set(_prefix "${BUILD_DIR}/lv2-validate-install-${_tag}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${_prefix}/home ${CMAKE_COMMAND}
+                          --install ${BUILD_DIR} --prefix ${_prefix}
+                  OUTPUT_QUIET RESULT_VARIABLE _installed)
+  if(NOT _installed EQUAL 0)
+    message(FATAL_ERROR "installing ${BUILD_DIR} failed")
+  endif()
+  set(BUNDLE "${_prefix}/lib/lv2/${BUNDLE_NAME}")
+endif()
+
 get_filename_component(BUNDLE "${BUNDLE}" ABSOLUTE)
-# Names relative to the bundle: lv2_validate splits its arguments at blanks, and the bundle's
-# name has one.
-file(GLOB _ttl RELATIVE "${BUNDLE}" "${BUNDLE}/*.ttl")
+if(BUNDLE MATCHES "[ \t]")
+  message(FATAL_ERROR "the bundle's path has a blank, which lv2_validate splits it at: ${BUNDLE}")
+endif()
+file(GLOB _ttl "${BUNDLE}/*.ttl")
 list(LENGTH _ttl _count)
 if(_count LESS 2)
   message(FATAL_ERROR "no Turtle files in ${BUNDLE}")
 endif()
 execute_process(COMMAND ${LV2_VALIDATE} ${_ttl} WORKING_DIRECTORY "${BUNDLE}"
                 OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _result)
-if(_err MATCHES "Skipping file [^/]")
+if(_err MATCHES "Skipping file")
   message(FATAL_ERROR "lv2_validate could not read the bundle's files:\n${_err}")
 endif()
 set(_text "${_out}\n${_err}")
@@ -55,6 +71,9 @@ foreach(_line IN LISTS _lines)
 endforeach()
 if(_current)
   list(APPEND _messages "${_current}")
+endif()
+if(_prefix)
+  file(REMOVE_RECURSE "${_prefix}")
 endif()
 if(NOT _messages AND NOT _result EQUAL 0)
   message(FATAL_ERROR "lv2_validate failed without messages:\n${_out}\n${_err}")
