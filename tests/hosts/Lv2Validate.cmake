@@ -17,8 +17,9 @@ if(NOT LV2_VALIDATE OR NOT SORD_VALIDATE)
 endif()
 
 if(BUILD_DIR)
-  string(RANDOM LENGTH 8 _tag)
-  set(_prefix "${BUILD_DIR}/lv2-validate-install-${_tag}")
+  # Left in place when the check fails, to look at; replaced by the next run.
+  set(_prefix "${BUILD_DIR}/lv2-validate-install")
+  file(REMOVE_RECURSE "${_prefix}")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${_prefix}/home ${CMAKE_COMMAND}
                           --install ${BUILD_DIR} --prefix ${_prefix}
                   OUTPUT_QUIET RESULT_VARIABLE _installed)
@@ -39,7 +40,8 @@ if(_count LESS 2)
 endif()
 execute_process(COMMAND ${LV2_VALIDATE} ${_ttl} WORKING_DIRECTORY "${BUNDLE}"
                 OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _result)
-if(_err MATCHES "Skipping file")
+string(FIND "${_err}" "Skipping file ${BUNDLE}/" _skipped)
+if(NOT _skipped EQUAL -1)
   message(FATAL_ERROR "lv2_validate could not read the bundle's files:\n${_err}")
 endif()
 set(_text "${_out}\n${_err}")
