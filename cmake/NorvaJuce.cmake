@@ -48,14 +48,11 @@ set_source_files_properties(
   ${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp
   PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK_CLIENT_NAME=\"Norva Corvel\"")
 
-# Everything that links norva_juce sees the modules' include paths and settings. From JUCE 8
-# the module folders are system include folders there, so that warnings inside the framework's
-# own headers (-Wconversion in juce_UMPUtils.h from 8.0.11) do not show in the project's
-# targets. 7.0.5 raises none, and keeps the plain include folders its builds were made with.
-if(JUCE_VERSION VERSION_GREATER_EQUAL 8)
-  set(_norva_juce_system SYSTEM)
-endif()
-target_include_directories(norva_juce ${_norva_juce_system}
+# Everything that links norva_juce sees the modules' include paths and settings. The module
+# folders are system include folders there, so that warnings inside the framework's own
+# headers (such as -Wconversion in juce_UMPUtils.h of JUCE 8.0.11) do not show in the
+# project's targets.
+target_include_directories(norva_juce SYSTEM
                            INTERFACE $<TARGET_PROPERTY:norva_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(norva_juce
                            INTERFACE $<TARGET_PROPERTY:norva_juce,COMPILE_DEFINITIONS>)
