@@ -93,6 +93,8 @@ int run(int argc, char** argv) {
   if (const auto error = checkOutput(input, options.output, output, type); !error.empty())
     return fail(error);
   const bool toStandardOutput = output.kind == OutputKind::standardOutput;
+  if (toStandardOutput && ::isatty(STDOUT_FILENO) != 0)
+    return fail("standard output is a terminal: send it into a file or a pipe, e.g. | aplay");
   const std::string shownOutput = toStandardOutput ? "standard output" : output.path;
 
   if (!options.stateFile.empty())
