@@ -6,6 +6,7 @@
 // (the JACK server went away), a line at the top of the window says so and opens the audio
 // settings when clicked; the settings say what to do when they list no device.
 #include "piano/PianoProcessor.h"
+#include "plugins/JuceCompat.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -59,7 +60,7 @@ public:
   void paint(juce::Graphics& g) override {
     g.fillAll(juce::Colour(0xffb3261e));
     g.setColour(juce::Colours::white);
-    g.setFont(14.0f);
+    g.setFont(plugins::compat::font(14.0f));
     g.drawFittedText(text, getLocalBounds().reduced(8, 0), juce::Justification::centredLeft, 1);
   }
   void mouseUp(const juce::MouseEvent&) override { openSettings(); }
