@@ -11,6 +11,7 @@ namespace {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 using FloatAttributes = juce::AudioParameterFloatAttributes;
 using TextFunction = std::function<juce::String(float, int)>;
+using ValueFunction = std::function<float(const juce::String&)>;
 
 juce::ParameterID idOf(const char* id) {
   return juce::ParameterID{id, 1};
@@ -33,7 +34,9 @@ void factorParameter(Layout& layout, const char* id, const juce::String& name, f
 // A continuous 0..1 amount shown in percent.
 void amountParameter(Layout& layout, const char* id, const juce::String& name, float defaultValue) {
   addFloat(layout, id, name, {0.0f, 1.0f, 0.0f, 1.0f}, defaultValue,
-           FloatAttributes().withStringFromValueFunction(TextFunction(asPercent)));
+           FloatAttributes()
+               .withStringFromValueFunction(TextFunction(asPercent))
+               .withValueFromStringFunction(ValueFunction(fromPercent)));
 }
 
 // A level in dB on a 0.1 dB grid.
@@ -47,7 +50,8 @@ void levelParameter(Layout& layout, const char* id, const juce::String& name, fl
 void timeParameter(Layout& layout, const char* id, const juce::String& name, float minimum,
                    float maximum, float defaultValue) {
   addFloat(layout, id, name, {minimum, maximum, 0.0f, geometricSkew(minimum, maximum)},
-           defaultValue, FloatAttributes().withLabel("ms"));
+           defaultValue,
+           FloatAttributes().withLabel("ms").withStringFromValueFunction(TextFunction(timeText)));
 }
 
 } // namespace
@@ -77,6 +81,25 @@ juce::String ratioText(float value, int) {
   return juce::String(value, 1) + ":1";
 }
 
+juce::String timeText(float value, int) {
+  // Tenths of a millisecond matter for short times only.
+  if (value < 100.0f)
+    return juce::String(value, 1);
+  return juce::String(juce::roundToInt(value));
+}
+
+float fromPercent(const juce::String& text) {
+  return text.getFloatValue() / 100.0f;
+}
+
+float fromHardness(const juce::String& text) {
+  // The lowest setting for a factor of 0 or less, which no exponent reaches.
+  const double factor = text.getDoubleValue();
+  if (!(factor > 0.0))
+    return -1.0f;
+  return static_cast<float>(std::log(factor) / std::log(4.0));
+}
+
 Layout createParameterLayout() {
   Layout layout;
 
@@ -87,7 +110,10 @@ Layout createParameterLayout() {
                                                           juce::translate("Model"), models, 0));
 
   addFloat(layout, paramId::hardness, juce::translate("Hammer hardness"), {-1.0f, 1.0f, 0.0f, 1.0f},
-           0.0f, FloatAttributes().withStringFromValueFunction(TextFunction(hardnessText)));
+           0.0f,
+           FloatAttributes()
+               .withStringFromValueFunction(TextFunction(hardnessText))
+               .withValueFromStringFunction(ValueFunction(fromHardness)));
   factorParameter(layout, paramId::hammerWidth, juce::translate("Hammer width"), 0.5f, 2.0f);
   factorParameter(layout, paramId::velocityCurve, juce::translate("Velocity curve"), 0.5f, 2.0f);
   addFloat(layout, paramId::unison, juce::translate("Unison detune"), {0.0f, 4.0f, 0.01f, 1.0f},
