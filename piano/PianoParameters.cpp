@@ -100,6 +100,22 @@ float fromHardness(const juce::String& text) {
   return static_cast<float>(std::log(factor) / std::log(4.0));
 }
 
+bool switchFromText(const juce::String& text) {
+  // The switch shows "On" and "Off" in the language active when it is shown.
+  const auto typed = text.trim();
+  for (const char* word : {"on", "yes", "true"})
+    if (typed.equalsIgnoreCase(word))
+      return true;
+  for (const char* word : {"off", "no", "false"})
+    if (typed.equalsIgnoreCase(word))
+      return false;
+  if (typed.equalsIgnoreCase(juce::translate("On")))
+    return true;
+  if (typed.equalsIgnoreCase(juce::translate("Off")))
+    return false;
+  return typed.getIntValue() != 0;
+}
+
 Layout createParameterLayout() {
   Layout layout;
 
@@ -149,8 +165,9 @@ Layout createParameterLayout() {
   levelParameter(layout, paramId::eqLow, juce::translate("Bass"), -12.0f, 12.0f, 0.0f);
   levelParameter(layout, paramId::eqMid, juce::translate("Mids"), -12.0f, 12.0f, 0.0f);
   levelParameter(layout, paramId::eqHigh, juce::translate("Treble"), -12.0f, 12.0f, 0.0f);
-  layout.add(std::make_unique<juce::AudioParameterBool>(idOf(paramId::compOn),
-                                                        juce::translate("Comp"), false));
+  layout.add(std::make_unique<juce::AudioParameterBool>(
+      idOf(paramId::compOn), juce::translate("Comp"), false,
+      juce::AudioParameterBoolAttributes().withValueFromStringFunction(switchFromText)));
   levelParameter(layout, paramId::compThreshold, juce::translate("Threshold"), -40.0f, 0.0f,
                  -18.0f);
   addFloat(layout, paramId::compRatio, juce::translate("Ratio"), {1.0f, 10.0f, 0.1f, 0.5f}, 3.0f,

@@ -72,6 +72,9 @@ juce::String timeText(float value, int maximumLength);
 float fromPercent(const juce::String& text);
 // The hardness exponent of a text showing the factor ("2.00x" gives 0.5).
 float fromHardness(const juce::String& text);
+// A switch state of a text: on, yes, true, a non-zero number, or "On" in the current
+// language.
+bool switchFromText(const juce::String& text);
 
 // The skew that puts the plain value 1 at the middle of a min..max control's travel.
 float factorSkew(float minimum, float maximum);

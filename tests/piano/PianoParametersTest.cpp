@@ -186,20 +186,30 @@ TEST(PianoParameters, ValueTextsAndUnitLabels) {
 }
 
 // What a value box shows, typed back in, gives the value it showed: every parameter, across
-// its travel, with and without the unit the box adds.
+// its travel, with and without the unit the box adds, in English and in German.
 TEST(PianoParameters, ShownTextsTypeBackToTheSameValue) {
+  struct Restore {
+    ~Restore() { juce::LocalisedStrings::setCurrentMappings(nullptr); }
+  } restore;
   TreeProcessor processor(createParameterLayout());
-  for (auto* each : processor.getParameters()) {
-    auto& p = *dynamic_cast<juce::RangedAudioParameter*>(each);
-    for (float normalised : {0.0f, 0.1f, 0.25f, 0.37f, 0.5f, 0.63f, 0.9f, 1.0f}) {
-      const auto shown = p.getText(normalised, 0);
-      SCOPED_TRACE(p.getParameterID() + " " + shown);
-      EXPECT_EQ(p.getText(p.getValueForText(shown), 0), shown);
-      if (p.getLabel().isNotEmpty()) {
-        EXPECT_EQ(p.getText(p.getValueForText(shown + " " + p.getLabel()), 0), shown);
+  for (bool german : {false, true}) {
+    SCOPED_TRACE(german ? "German" : "English");
+    if (german)
+      plugins::i18n::Translator::apply(plugins::i18n::Language::german, germanTables());
+    for (auto* each : processor.getParameters()) {
+      auto& p = *dynamic_cast<juce::RangedAudioParameter*>(each);
+      for (float normalised : {0.0f, 0.1f, 0.25f, 0.37f, 0.5f, 0.63f, 0.9f, 1.0f}) {
+        const auto shown = p.getText(normalised, 0);
+        SCOPED_TRACE(p.getParameterID() + " " + shown);
+        EXPECT_EQ(p.getText(p.getValueForText(shown), 0), shown);
+        if (p.getLabel().isNotEmpty()) {
+          EXPECT_EQ(p.getText(p.getValueForText(shown + " " + p.getLabel()), 0), shown);
+        }
       }
     }
   }
+  // The switch in German shows "Ein" and "Aus".
+  EXPECT_EQ(parameter(processor, paramId::compOn).getText(1.0f, 0), "Ein");
 }
 
 // Typed texts in the form the values are shown, and bare numbers in the shown unit.
@@ -219,6 +229,7 @@ TEST(PianoParameters, TypedTextsInTheShownUnits) {
       {paramId::compRatio, "4.5:1", 4.5f},   {paramId::compAttack, "15.0 ms", 15.0f},
       {paramId::compRelease, "250", 250.0f}, {paramId::volume, "-6.5 dB", -6.5f},
       {paramId::lid, "Half open", 1.0f},     {paramId::compOn, "On", 1.0f},
+      {paramId::compOn, "off", 0.0f},        {paramId::compOn, "1", 1.0f},
       {paramId::transpose, "-3", -3.0f},
   };
   for (const auto& c : cases) {
