@@ -1,6 +1,7 @@
 // Replays the MIDI corpus (hand-made seeds and inputs the fuzzer found interesting): every
 // file either loads into a well-formed song or fails with one of the reader's two errors.
 #include "piano/MidiSong.h"
+#include "tests/plugins/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,9 @@ namespace {
 
 using namespace norva;
 
+// Found from the source tree, not from __FILE__, which a compiler cache may make relative.
 juce::File corpusFolder() {
-  return juce::File(__FILE__).getParentDirectory().getChildFile("corpus/midi");
+  return norva::testing::repositoryRoot().getChildFile("tests/piano/corpus/midi");
 }
 
 juce::Array<juce::File> corpusFiles() {
