@@ -36,7 +36,7 @@ void amountParameter(Layout& layout, const char* id, const juce::String& name, f
   addFloat(layout, id, name, {0.0f, 1.0f, 0.0f, 1.0f}, defaultValue,
            FloatAttributes()
                .withStringFromValueFunction(TextFunction(asPercent))
-               .withValueFromStringFunction(ValueFunction(percentValue)));
+               .withValueFromStringFunction(ValueFunction(fromPercent)));
 }
 
 // A level in dB on a 0.1 dB grid.
@@ -50,7 +50,8 @@ void levelParameter(Layout& layout, const char* id, const juce::String& name, fl
 void timeParameter(Layout& layout, const char* id, const juce::String& name, float minimum,
                    float maximum, float defaultValue) {
   addFloat(layout, id, name, {minimum, maximum, 0.0f, geometricSkew(minimum, maximum)},
-           defaultValue, FloatAttributes().withLabel("ms"));
+           defaultValue,
+           FloatAttributes().withLabel("ms").withStringFromValueFunction(TextFunction(timeText)));
 }
 
 } // namespace
@@ -76,20 +77,43 @@ juce::String hardnessText(float value, int) {
   return juce::String(std::pow(4.0, static_cast<double>(value)), 2) + "x";
 }
 
-float percentValue(const juce::String& text) {
+juce::String ratioText(float value, int) {
+  return juce::String(value, 1) + ":1";
+}
+
+juce::String timeText(float value, int) {
+  // Tenths of a millisecond matter for short times only.
+  if (value < 100.0f)
+    return juce::String(value, 1);
+  return juce::String(juce::roundToInt(value));
+}
+
+float fromPercent(const juce::String& text) {
   return text.getFloatValue() / 100.0f;
 }
 
-float hardnessValue(const juce::String& text) {
+float fromHardness(const juce::String& text) {
+  // The lowest setting for a factor of 0 or less, which no exponent reaches.
   const double factor = text.getDoubleValue();
-  // No factor at or below zero: the softest setting.
-  if (!(factor > 0.25))
+  if (!(factor > 0.0))
     return -1.0f;
   return static_cast<float>(std::log(factor) / std::log(4.0));
 }
 
-juce::String ratioText(float value, int) {
-  return juce::String(value, 1) + ":1";
+bool switchFromText(const juce::String& text) {
+  // The switch shows "On" and "Off" in the language active when it is shown.
+  const auto typed = text.trim();
+  for (const char* word : {"on", "yes", "true"})
+    if (typed.equalsIgnoreCase(word))
+      return true;
+  for (const char* word : {"off", "no", "false"})
+    if (typed.equalsIgnoreCase(word))
+      return false;
+  if (typed.equalsIgnoreCase(juce::translate("On")))
+    return true;
+  if (typed.equalsIgnoreCase(juce::translate("Off")))
+    return false;
+  return typed.getIntValue() != 0;
 }
 
 Layout createParameterLayout() {
@@ -105,7 +129,7 @@ Layout createParameterLayout() {
            0.0f,
            FloatAttributes()
                .withStringFromValueFunction(TextFunction(hardnessText))
-               .withValueFromStringFunction(ValueFunction(hardnessValue)));
+               .withValueFromStringFunction(ValueFunction(fromHardness)));
   factorParameter(layout, paramId::hammerWidth, juce::translate("Hammer width"), 0.5f, 2.0f);
   factorParameter(layout, paramId::velocityCurve, juce::translate("Velocity curve"), 0.5f, 2.0f);
   addFloat(layout, paramId::unison, juce::translate("Unison detune"), {0.0f, 4.0f, 0.01f, 1.0f},
@@ -141,8 +165,9 @@ Layout createParameterLayout() {
   levelParameter(layout, paramId::eqLow, juce::translate("Bass"), -12.0f, 12.0f, 0.0f);
   levelParameter(layout, paramId::eqMid, juce::translate("Mids"), -12.0f, 12.0f, 0.0f);
   levelParameter(layout, paramId::eqHigh, juce::translate("Treble"), -12.0f, 12.0f, 0.0f);
-  layout.add(std::make_unique<juce::AudioParameterBool>(idOf(paramId::compOn),
-                                                        juce::translate("Comp"), false));
+  layout.add(std::make_unique<juce::AudioParameterBool>(
+      idOf(paramId::compOn), juce::translate("Comp"), false,
+      juce::AudioParameterBoolAttributes().withValueFromStringFunction(switchFromText)));
   levelParameter(layout, paramId::compThreshold, juce::translate("Threshold"), -40.0f, 0.0f,
                  -18.0f);
   addFloat(layout, paramId::compRatio, juce::translate("Ratio"), {1.0f, 10.0f, 0.1f, 0.5f}, 3.0f,

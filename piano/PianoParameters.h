@@ -63,12 +63,18 @@ juce::String asFactor(float value, int maximumLength);
 juce::String asPercent(float value, int maximumLength);
 // The hammer hardness factor 4^value with exactly 2 decimals followed by "x".
 juce::String hardnessText(float value, int maximumLength);
-// The amount a percent text stands for ("35 %" gives 0.35), for text typed by the user.
-float percentValue(const juce::String& text);
-// The hardness setting a factor text stands for ("2.00x" gives 0.5); -1 at 0.25x and below.
-float hardnessValue(const juce::String& text);
 // The compressor ratio with 1 decimal followed by ":1".
 juce::String ratioText(float value, int maximumLength);
+// A time in ms: 1 decimal below 100 ms, whole milliseconds from there on (the unit is the
+// parameter's label).
+juce::String timeText(float value, int maximumLength);
+// The amount of a text in percent ("35 %" and "35" give 0.35).
+float fromPercent(const juce::String& text);
+// The hardness exponent of a text showing the factor ("2.00x" gives 0.5).
+float fromHardness(const juce::String& text);
+// A switch state of a text: on, yes, true, a non-zero number, or "On" in the current
+// language.
+bool switchFromText(const juce::String& text);
 
 // The skew that puts the plain value 1 at the middle of a min..max control's travel.
 float factorSkew(float minimum, float maximum);

@@ -170,17 +170,72 @@ TEST(PianoParameters, ValueTextsAndUnitLabels) {
       {paramId::lid, 1.0f, "Half open", ""},
       {paramId::compOn, 1.0f, "On", ""},
       {paramId::compOn, 0.0f, "Off", ""},
+      {paramId::compAttack, 15.0f, "15.0", "ms"},
+      {paramId::compAttack, 1.0f, "1.0", "ms"},
+      {paramId::compRelease, 200.0f, "200", "ms"},
+      {paramId::compRelease, 1000.0f, "1000", "ms"},
   };
   for (const auto& e : expected) {
     SCOPED_TRACE(juce::String(e.id) + " " + juce::String(e.plain));
     EXPECT_EQ(text(e.id, e.plain), e.text);
     EXPECT_EQ(parameter(processor, e.id).getLabel(), e.label);
   }
-  // Continuous times use the framework's text with seven decimals.
-  for (const char* id : {paramId::compAttack, paramId::compRelease}) {
-    const auto shown = parameter(processor, id).getText(0.5f, 0);
-    EXPECT_EQ(shown.fromFirstOccurrenceOf(".", false, false).length(), 7) << shown;
-    EXPECT_EQ(parameter(processor, id).getLabel(), "ms");
+  // Mid travel of the times: 10 ms and about 141.4 ms, shown without the float's noise.
+  EXPECT_EQ(parameter(processor, paramId::compAttack).getText(0.5f, 0), "10.0");
+  EXPECT_EQ(parameter(processor, paramId::compRelease).getText(0.5f, 0), "141");
+}
+
+// What a value box shows, typed back in, gives the value it showed: every parameter, across
+// its travel, with and without the unit the box adds, in English and in German.
+TEST(PianoParameters, ShownTextsTypeBackToTheSameValue) {
+  struct Restore {
+    ~Restore() { juce::LocalisedStrings::setCurrentMappings(nullptr); }
+  } restore;
+  TreeProcessor processor(createParameterLayout());
+  for (bool german : {false, true}) {
+    SCOPED_TRACE(german ? "German" : "English");
+    if (german)
+      plugins::i18n::Translator::apply(plugins::i18n::Language::german, germanTables());
+    for (auto* each : processor.getParameters()) {
+      auto& p = *dynamic_cast<juce::RangedAudioParameter*>(each);
+      for (float normalised : {0.0f, 0.1f, 0.25f, 0.37f, 0.5f, 0.63f, 0.9f, 1.0f}) {
+        const auto shown = p.getText(normalised, 0);
+        SCOPED_TRACE(p.getParameterID() + " " + shown);
+        EXPECT_EQ(p.getText(p.getValueForText(shown), 0), shown);
+        if (p.getLabel().isNotEmpty()) {
+          EXPECT_EQ(p.getText(p.getValueForText(shown + " " + p.getLabel()), 0), shown);
+        }
+      }
+    }
+  }
+  // The switch in German shows "Ein" and "Aus".
+  EXPECT_EQ(parameter(processor, paramId::compOn).getText(1.0f, 0), "Ein");
+}
+
+// Typed texts in the form the values are shown, and bare numbers in the shown unit.
+TEST(PianoParameters, TypedTextsInTheShownUnits) {
+  TreeProcessor processor(createParameterLayout());
+  const struct {
+    const char* id;
+    const char* typed;
+    float plain;
+  } cases[] = {
+      {paramId::micDistance, "35 %", 0.35f}, {paramId::micDistance, "35", 0.35f},
+      {paramId::warmth, "100%", 1.0f},       {paramId::warmth, "250 %", 1.0f},
+      {paramId::warmth, "-5 %", 0.0f},       {paramId::hardness, "2.00x", 0.5f},
+      {paramId::hardness, "0.25x", -1.0f},   {paramId::hardness, "1", 0.0f},
+      {paramId::hardness, "0", -1.0f},       {paramId::hardness, "-3x", -1.0f},
+      {paramId::hardness, "100x", 1.0f},     {paramId::hammerWidth, "1.50x", 1.5f},
+      {paramId::compRatio, "4.5:1", 4.5f},   {paramId::compAttack, "15.0 ms", 15.0f},
+      {paramId::compRelease, "250", 250.0f}, {paramId::volume, "-6.5 dB", -6.5f},
+      {paramId::lid, "Half open", 1.0f},     {paramId::compOn, "On", 1.0f},
+      {paramId::compOn, "off", 0.0f},        {paramId::compOn, "1", 1.0f},
+      {paramId::transpose, "-3", -3.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(juce::String(c.id) + " \"" + c.typed + "\"");
+    auto& p = parameter(processor, c.id);
+    EXPECT_NEAR(p.convertFrom0to1(p.getValueForText(c.typed)), c.plain, 1e-4f);
   }
 }
 

@@ -1,0 +1,31 @@
+// The piano window's look: the family's look and feel with the piano's own knob, a tick
+// scale around a dark dome with an ivory pointer, and flat value boxes.
+#pragma once
+
+#include "plugins/ui/PluginLookAndFeel.h"
+
+namespace norva::piano::ui {
+
+// The look and feel the piano editor installs. Adds no data to the family's look.
+class CorvelLookAndFeel : public plugins::ui::PluginLookAndFeel {
+public:
+  // The ivory of the knob pointer.
+  static constexpr juce::uint32 ivory = 0xfff3efe4;
+
+  // The family's look with flat slider value boxes on the input background.
+  CorvelLookAndFeel();
+  ~CorvelLookAndFeel() override;
+
+  // Eleven ticks lit up to the value, a track with the value arc, a shaded dome and an
+  // ivory pointer.
+  void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float position,
+                        float startAngle, float endAngle, juce::Slider& slider) override;
+  // The framework's value box without outlines, on the input background; accent outline while
+  // being edited.
+  juce::Label* createSliderTextBox(juce::Slider& slider) override;
+
+private:
+  JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CorvelLookAndFeel)
+};
+
+} // namespace norva::piano::ui

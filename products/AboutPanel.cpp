@@ -1,0 +1,68 @@
+#include "products/AboutPanel.h"
+
+#include "plugins/JuceCompat.h"
+#include "plugins/i18n/Text.h"
+
+#include <algorithm>
+
+namespace norva::products {
+namespace {
+
+constexpr int panelWidth = 460;
+constexpr int panelHeight = 300;
+constexpr int innerMargin = 10;
+constexpr int linkHeight = 22;
+constexpr int linkGap = 6;
+constexpr float textHeight = 13.0f;
+// The window background behind the text.
+const juce::Colour textBackground{0xff1a1b1e};
+
+} // namespace
+
+// The build passes the project's version, the one the plug-ins report to their hosts.
+const juce::String AboutPanel::version{NORVA_PRODUCT_VERSION};
+
+AboutPanel::AboutPanel(const ProductProcessor& processor)
+    : link(juce::URL(website).getDomain(), juce::URL(website)) {
+  textField.setMultiLine(true, true);
+  textField.setReadOnly(true);
+  textField.setCaretVisible(false);
+  textField.setScrollbarsShown(true);
+  textField.setFont(plugins::compat::font(textHeight));
+  textField.setColour(juce::TextEditor::backgroundColourId, textBackground);
+  textField.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+  textField.setText(text(processor), false);
+  addAndMakeVisible(textField);
+
+  link.setTooltip(juce::translate("Opens the website in your browser"));
+  addAndMakeVisible(link);
+
+  setSize(panelWidth, panelHeight);
+}
+
+AboutPanel::~AboutPanel() = default;
+
+void AboutPanel::show(const ProductProcessor& processor, juce::Component& anchor) {
+  auto* top = anchor.getTopLevelComponent();
+  const auto area = top->getLocalArea(&anchor, anchor.getLocalBounds());
+  juce::CallOutBox::launchAsynchronously(std::make_unique<AboutPanel>(processor), area, top);
+}
+
+juce::String AboutPanel::text(const ProductProcessor& processor) {
+  juce::StringArray lines;
+  lines.add(processor.getName());
+  lines.add(plugins::i18n::format(juce::translate("Version {version}"), {{"version", version}}));
+  lines.add({});
+  lines.addArray(processor.getCredits());
+  lines.add({});
+  return lines.joinIntoString("\n");
+}
+
+void AboutPanel::resized() {
+  auto inner = getLocalBounds().reduced(innerMargin);
+  link.setBounds(inner.removeFromBottom(std::min(linkHeight, inner.getHeight())));
+  inner.removeFromBottom(std::min(linkGap, inner.getHeight()));
+  textField.setBounds(inner);
+}
+
+} // namespace norva::products
