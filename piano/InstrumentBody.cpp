@@ -27,6 +27,8 @@ constexpr float kNaturalWidth = 0.7f;
 constexpr float kDirectShare = 0.35f;
 // Air loss: 18 kHz at the close microphones, halved at the far ones.
 constexpr double kCloseCutoffHz = 18000.0;
+// Filter states below this magnitude are set to zero after each piece.
+constexpr float kStateFloor = 1e-20f;
 // Cutoff of the low-pass right after prepare, Hz (before the first piece sets its own).
 constexpr double kPreparedCutoffHz = 12000.0;
 
@@ -381,6 +383,14 @@ void InstrumentBody::processPiece(float* out0, float* out1, const PianoEngine::S
     out0[j] = mid + gains.width * side;
     out1[j] = mid - gains.width * side;
   }
+  // States this small are silence; left alone they would stick just above the smallest
+  // normal number and the body would never come to rest.
+  for (OnePole& filter : lowPass)
+    filter.state = std::abs(filter.state) < kStateFloor ? 0.0f : filter.state;
+  if (lidClosing)
+    for (auto& channel : lidFilters)
+      for (EqBiquad& filter : channel)
+        filter.settle();
 
   // The room.
   float* roomLeft = roomScratch.data();

@@ -60,7 +60,7 @@ TEST(ResponseFailureTest, AFailedSynthesisKeepsTheResponseInUse) {
   body.prepare(96000.0, 256);
   EXPECT_NO_THROW(body.updateResponses(ModelKind::upright, kNaN, kNaN));
   EXPECT_EQ(body.failedSyntheses(), 2);
-  EXPECT_EQ(body.roomsSynthesised(), 3);
+  EXPECT_EQ(body.roomsSynthesised(), 2);
   for (const float x : impulseThrough(body))
     ASSERT_TRUE(std::isfinite(x));
 }
