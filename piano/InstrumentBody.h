@@ -187,9 +187,9 @@ private:
   std::atomic<int> failureCount{0};
   // The last requests whose synthesis failed (message side only), not tried again.
   struct Request {
-    int model = -1;       // plate only
-    double value = 0.0;   // warmth (plate) or room size (room)
-    double rate = 0.0;    // sample rate
+    int model = -1;     // plate only
+    double value = 0.0; // warmth (plate) or room size (room)
+    double rate = 0.0;  // sample rate
     bool sameAs(const Request& other) const noexcept;
   };
   std::optional<Request> failedPlate;

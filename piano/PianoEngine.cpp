@@ -681,9 +681,8 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   std::array<std::size_t, kZones> impactLength{};
   std::size_t impactLongest = 0;
   for (std::size_t z = 0; z < kZones; ++z) {
-    impactLength[z] = samplesWhile(impactNoise[z], impactNoiseDecay, n, [](float amplitude) {
-      return amplitude >= kNoiseFloor;
-    });
+    impactLength[z] = samplesWhile(impactNoise[z], impactNoiseDecay, n,
+                                   [](float amplitude) { return amplitude >= kNoiseFloor; });
     impactLongest = std::max(impactLongest, impactLength[z]);
   }
   for (std::size_t i = 0; i < impactLongest; ++i)
@@ -728,8 +727,8 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
       sympatheticPrevious[p] = previous;
     }
     // The pedal's noise on the strings, sample by sample while it lasts (as the impact noise).
-    const std::size_t noiseLength = samplesWhile(
-        sympatheticNoise, sympatheticNoiseDecay, n, [](float amplitude) { return amplitude > 1e-6f; });
+    const std::size_t noiseLength = samplesWhile(sympatheticNoise, sympatheticNoiseDecay, n,
+                                                 [](float amplitude) { return amplitude > 1e-6f; });
     for (std::size_t i = 0; i < noiseLength; ++i) {
       for (std::size_t p = 0; p < kPorts; ++p)
         sympatheticInput[p][i] += sympatheticNoise * random();
@@ -835,9 +834,8 @@ void PianoEngine::advanceSection(std::size_t n) noexcept {
   // end of a longer section), so that they do not depend on where sections are cut.
   if (clock >= controlledUntil) {
     const std::int64_t tick = kControlTick;
-    const std::int64_t end =
-        std::max((clock / tick + 1) * tick,
-                 (clock + static_cast<std::int64_t>(n) + tick - 1) / tick * tick);
+    const std::int64_t end = std::max(
+        (clock / tick + 1) * tick, (clock + static_cast<std::int64_t>(n) + tick - 1) / tick * tick);
     const auto span = static_cast<std::size_t>(end - controlledUntil);
     moveDampers(span);
     for (PianoKey& key : keys)

@@ -22,9 +22,9 @@ public:
   static constexpr std::size_t kKeys = 88;
   static constexpr std::size_t kPorts = 12;
   static constexpr std::size_t kZones = 4;
-  static constexpr std::size_t kMaxSection = 256; // longest section, samples
-  static constexpr std::size_t kRing = 2048;      // pulse ring length, samples
-  static constexpr std::int64_t kControlTick = 64; // samples between damper and glide moves
+  static constexpr std::size_t kMaxSection = 256;   // longest section, samples
+  static constexpr std::size_t kRing = 2048;        // pulse ring length, samples
+  static constexpr std::int64_t kControlTick = 128; // samples between damper and glide moves
 
   // The eight signals of one section, valid until the next renderSection.
   struct Section {
@@ -225,7 +225,7 @@ private:
   float knockEnergy = 0.0f;
   std::uint32_t randomState = 0x9E3779B9u;
   double sampleRate = 48000.0;
-  std::int64_t clock = 0;             // samples rendered since prepare
+  std::int64_t clock = 0;           // samples rendered since prepare
   std::int64_t controlledUntil = 0; // dampers and glides are moved up to this sample
   bool prepared = false;
 };

@@ -221,8 +221,7 @@ void PianoProcessor::renderPieces(juce::AudioBuffer<float>& buffer, int start, i
   while (count > 0) {
     // Pieces end where the engine times a change of its own (a delayed damper release), so
     // that it happens at its sample whatever the host's block size.
-    const int piece =
-        std::min({count, maximum, static_cast<int>(engine->samplesToNextChange())});
+    const int piece = std::min({count, maximum, static_cast<int>(engine->samplesToNextChange())});
     // Through silence (nothing sounds in the engine, nothing rings in the body) the state
     // moves on as rendering would move it, and the piece is written as silence.
     if (quietPassing && engine->isQuiet() && body->isQuiet(perspective)) {

@@ -13,8 +13,8 @@ namespace norva::piano::testing {
 
 // One step of a script: a MIDI message, or a parameter set to a plain value, at a sample.
 struct ScriptStep {
-  std::int64_t at = 0;        // sample
-  juce::MidiMessage message;  // sent when `parameter` is null
+  std::int64_t at = 0;       // sample
+  juce::MidiMessage message; // sent when `parameter` is null
   const char* parameter = nullptr;
   float value = 0.0f;
 };
