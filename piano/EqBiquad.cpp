@@ -75,6 +75,7 @@ void EqBiquad::process(float* samples, int count) noexcept {
   }
   s1 = z1;
   s2 = z2;
+  settle();
 }
 
 } // namespace norva::piano

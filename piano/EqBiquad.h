@@ -2,6 +2,8 @@
 // shapes and a single-precision filter in transposed direct form II.
 #pragma once
 
+#include <cmath>
+
 namespace norva::piano {
 
 // Biquad shapes, numbered as the tone controls store them.
@@ -27,6 +29,13 @@ struct EqBiquad {
   void design(int shape, double sampleRate, double frequencyHz, double q, double gainDb) noexcept;
   // Clears the state.
   void clear() noexcept { s1 = s2 = 0.0f; }
+  // Sets state values below 1e-20 in magnitude to zero. Left alone, a decaying state can
+  // stick just above the smallest normal number (its steps round to nothing) and the filter
+  // never comes to rest.
+  void settle() noexcept {
+    s1 = std::abs(s1) < 1e-20f ? 0.0f : s1;
+    s2 = std::abs(s2) < 1e-20f ? 0.0f : s2;
+  }
   // Filters one sample.
   float processSample(float x) noexcept {
     const float y = b0 * x + s1;

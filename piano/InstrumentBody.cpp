@@ -27,6 +27,8 @@ constexpr float kNaturalWidth = 0.7f;
 constexpr float kDirectShare = 0.35f;
 // Air loss: 18 kHz at the close microphones, halved at the far ones.
 constexpr double kCloseCutoffHz = 18000.0;
+// Filter states below this magnitude are set to zero after each piece.
+constexpr float kStateFloor = 1e-20f;
 // Cutoff of the low-pass right after prepare, Hz (before the first piece sets its own).
 constexpr double kPreparedCutoffHz = 12000.0;
 
@@ -81,6 +83,7 @@ void InstrumentBody::prepare(double newSampleRate, int maximumBlockSize) {
   lineLength = static_cast<int>(std::floor(kZoneDelaySeconds * newSampleRate)) + 1;
   lines.allocate(kZones * static_cast<std::size_t>(lineLength));
   writeIndex = 0;
+  silentRun = lineLength;
   arrivalBoard = nullptr;
   arrivalDistance = -1.0f;
   tapCount = {0, 0};
@@ -104,32 +107,61 @@ void InstrumentBody::reset() noexcept {
   plate.reset();
   room.reset();
   lines.clear();
+  silentRun = lineLength;
   for (auto& filter : lowPass)
     filter.state = 0.0f;
 }
 
-void InstrumentBody::updateResponses(ModelKind model, double warmth, double roomSize) {
-  const std::lock_guard<std::mutex> lock(responseMutex);
-  plate.collectRetired();
-  room.collectRetired();
-  if (!(sampleRate > 0.0))
-    return;
-  const bool rateChanged = responseRate != sampleRate;
-  const int modelIndex = static_cast<int>(model);
-  const bool knownModel = modelIndex >= 0 && modelIndex < kModelCount;
-  if (knownModel && (rateChanged || modelIndex != responseModel ||
-                     std::abs(warmth - responseWarmth) > kResponseStep)) {
-    plate.load(toBuffer(synthesisePlate(boardData(model), warmth, sampleRate, kPlateSeed)));
-    responseModel = modelIndex;
-    responseWarmth = warmth;
-    ++plateCount;
+bool InstrumentBody::Request::sameAs(const Request& other) const noexcept {
+  const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  return model == other.model && same(value, other.value) && same(rate, other.rate);
+}
+
+void InstrumentBody::updateResponses(ModelKind model, double warmth, double roomSize) noexcept {
+  // The synthesis allocates and checks its arguments: a failure (invalid values, memory)
+  // leaves the response in use playing and the program running.
+  try {
+    const std::lock_guard<std::mutex> lock(responseMutex);
+    plate.collectRetired();
+    room.collectRetired();
+    if (!(sampleRate > 0.0))
+      return;
+    const bool rateChanged = responseRate != sampleRate;
+    const int modelIndex = static_cast<int>(model);
+    const bool knownModel = modelIndex >= 0 && modelIndex < kModelCount;
+    const Request plateRequest{modelIndex, warmth, sampleRate};
+    if (knownModel &&
+        (rateChanged || modelIndex != responseModel ||
+         std::abs(warmth - responseWarmth) > kResponseStep) &&
+        !(failedPlate && failedPlate->sameAs(plateRequest))) {
+      try {
+        plate.load(toBuffer(synthesisePlate(boardData(model), warmth, sampleRate, kPlateSeed)));
+        responseModel = modelIndex;
+        responseWarmth = warmth;
+        failedPlate.reset();
+        ++plateCount;
+      } catch (...) {
+        failedPlate = plateRequest;
+        ++failureCount;
+      }
+    }
+    const Request roomRequest{-1, roomSize, sampleRate};
+    if ((rateChanged || std::abs(roomSize - responseRoomSize) > kResponseStep) &&
+        !(failedRoom && failedRoom->sameAs(roomRequest))) {
+      try {
+        room.load(toBuffer(synthesiseRoom(roomShapeFor(roomSize), sampleRate, kRoomSeed)));
+        responseRoomSize = roomSize;
+        failedRoom.reset();
+        ++roomCount;
+      } catch (...) {
+        failedRoom = roomRequest;
+        ++failureCount;
+      }
+    }
+    responseRate = sampleRate;
+  } catch (...) {
+    ++failureCount; // the lock itself failed: try again at the next update
   }
-  if (rateChanged || std::abs(roomSize - responseRoomSize) > kResponseStep) {
-    room.load(toBuffer(synthesiseRoom(roomShapeFor(roomSize), sampleRate, kRoomSeed)));
-    responseRoomSize = roomSize;
-    ++roomCount;
-  }
-  responseRate = sampleRate;
 }
 
 bool InstrumentBody::responsesReady() const noexcept {
@@ -253,6 +285,50 @@ void InstrumentBody::mixZones(const PianoEngine::Section& section, std::size_t o
       w = 0;
   }
   writeIndex = w;
+  // Once the lines have taken a whole line length of silence they hold nothing else.
+  bool silent = true;
+  for (std::size_t z = 0; z < kZones; ++z)
+    for (int j = 0; j < count; ++j)
+      silent &= zone[z][j] == 0.0f;
+  silentRun = silent ? std::min(silentRun + count, length) : 0;
+}
+
+bool InstrumentBody::isQuiet(const Perspective& perspective) const noexcept {
+  if (maximumBlock < 1 || silentRun < lineLength || !plate.isQuiet() || !room.isQuiet())
+    return false;
+  for (const OnePole& filter : lowPass)
+    if (filter.state != 0.0f)
+      return false;
+  // An open lid that stays open skips its filters; otherwise they must be at rest.
+  const bool staysOpen =
+      lidPosition >= kLidOpen && std::clamp(perspective.lidOpening, 0.0f, 1.0f) >= kLidOpen;
+  if (!staysOpen)
+    for (const auto& channel : lidFilters)
+      for (const EqBiquad& filter : channel)
+        if (filter.s1 != 0.0f || filter.s2 != 0.0f)
+          return false;
+  return true;
+}
+
+void InstrumentBody::passQuiet(juce::AudioBuffer<float>& buffer, int start, int count,
+                               const BoardData& board, const Perspective& perspective) noexcept {
+  if (maximumBlock < 1 || buffer.getNumChannels() < 2 || start < 0)
+    return;
+  const int total = std::min(count, std::max(buffer.getNumSamples() - start, 0));
+  if (total < 1)
+    return;
+  juce::FloatVectorOperations::clear(buffer.getWritePointer(0, start), total);
+  juce::FloatVectorOperations::clear(buffer.getWritePointer(1, start), total);
+  // The same steps as process, piece by piece, without the signal work.
+  for (int done = 0; done < total;) {
+    const int piece = std::min(total - done, maximumBlock);
+    updateArrivals(board, perspective.micDistance);
+    writeIndex = (writeIndex + piece) % lineLength;
+    plate.passQuiet(piece);
+    updateLid(std::clamp(perspective.lidOpening, 0.0f, 1.0f), piece);
+    room.passQuiet(piece);
+    done += piece;
+  }
 }
 
 void InstrumentBody::processPiece(float* out0, float* out1, const PianoEngine::Section& section,
@@ -307,6 +383,14 @@ void InstrumentBody::processPiece(float* out0, float* out1, const PianoEngine::S
     out0[j] = mid + gains.width * side;
     out1[j] = mid - gains.width * side;
   }
+  // States this small are silence; left alone they would stick just above the smallest
+  // normal number and the body would never come to rest.
+  for (OnePole& filter : lowPass)
+    filter.state = std::abs(filter.state) < kStateFloor ? 0.0f : filter.state;
+  if (lidClosing)
+    for (auto& channel : lidFilters)
+      for (EqBiquad& filter : channel)
+        filter.settle();
 
   // The room.
   float* roomLeft = roomScratch.data();

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace norva::piano {
 
@@ -68,8 +69,12 @@ public:
 
   // Message thread: synthesises and hands over a new plate response when the rate or the
   // model changed or the warmth moved by more than 0.01, and a new room response when the
-  // rate changed or the room size moved by more than 0.01. Does nothing before prepare.
-  void updateResponses(ModelKind model, double warmth, double roomSize);
+  // rate changed or the room size moved by more than 0.01. Does nothing before prepare. A
+  // synthesis that fails keeps the response in use (and is not tried again for the same
+  // request); nothing is thrown.
+  void updateResponses(ModelKind model, double warmth, double roomSize) noexcept;
+  // Plate and room syntheses that failed since construction.
+  int failedSyntheses() const noexcept { return failureCount.load(); }
   // Any thread: whether the responses asked for by the latest updateResponses are the ones
   // in use from the next process on, without a cross-fade still to run. An offline render
   // waits for this before its first block.
@@ -85,6 +90,15 @@ public:
   // Recomputes the zone arrivals when the board changed or the distance moved by 0.002 or
   // more.
   void updateArrivals(const BoardData& board, float distance) noexcept;
+
+  // Audio thread: whether a silent section would come out as silence and change nothing but
+  // the lid's glide and the convolvers' quiet counts: the zone delay lines hold only silence,
+  // both convolvers rest, and the lid and air-loss filters are at rest.
+  bool isQuiet(const Perspective& perspective) const noexcept;
+  // Audio thread: when isQuiet, writes `count` samples of silence into channels 0 and 1 of
+  // `buffer` from `start` on and moves the state on as process would for a silent section.
+  void passQuiet(juce::AudioBuffer<float>& buffer, int start, int count, const BoardData& board,
+                 const Perspective& perspective) noexcept;
 
   // Writes `count` samples into channels 0 and 1 of `buffer` from `start` on, from the
   // engine's section of the same length.
@@ -137,6 +151,8 @@ private:
   dsp::AlignedBuffer<float> lines;
   int lineLength = 1;
   int writeIndex = 0;
+  // Silent samples written into the lines in a row (capped at lineLength: all silent).
+  int silentRun = 0;
   // Arrivals of every zone at the left and right side, and the taps with a gain made of them.
   std::array<std::array<ZoneArrival, 2>, kZones> arrivals{};
   std::array<std::array<Tap, kTapsPerSide>, 2> taps{};
@@ -168,6 +184,16 @@ private:
   std::mutex responseMutex; // message side only: prepare against updateResponses
   std::atomic<int> plateCount{0};
   std::atomic<int> roomCount{0};
+  std::atomic<int> failureCount{0};
+  // The last requests whose synthesis failed (message side only), not tried again.
+  struct Request {
+    int model = -1;     // plate only
+    double value = 0.0; // warmth (plate) or room size (room)
+    double rate = 0.0;  // sample rate
+    bool sameAs(const Request& other) const noexcept;
+  };
+  std::optional<Request> failedPlate;
+  std::optional<Request> failedRoom;
 };
 
 } // namespace norva::piano

@@ -30,6 +30,16 @@ constexpr float kKneeDb = 6.0f;
 // Time constant of the volume glide, s.
 constexpr double kVolumeGlideSeconds = 0.02;
 
+// The volume's linear target.
+float volumeTarget(const OutputStage::Settings& settings) noexcept {
+  return static_cast<float>(std::pow(10.0, static_cast<double>(settings.volumeDb) / 20.0));
+}
+
+// One sample of the volume glide.
+inline float glide(float gain, float target, float step) noexcept {
+  return gain + (target - gain) * step;
+}
+
 } // namespace
 
 OutputStage::OutputStage() {
@@ -86,14 +96,7 @@ void OutputStage::process(juce::AudioBuffer<float>& buffer, int numSamples,
   }
 
   if (settings.compressorOn) {
-    // Switched on after being off: start from no gain reduction, not from a stale envelope.
-    if (!compressorWasOn)
-      compressor.reset();
-    compressor.setThresholdDb(settings.thresholdDb);
-    compressor.setRatio(settings.ratio);
-    compressor.setAttackMs(static_cast<double>(settings.attackMs));
-    compressor.setReleaseMs(static_cast<double>(settings.releaseMs));
-    compressor.setMakeupGainDb(settings.makeupDb);
+    setUpCompressor(settings);
     const auto length = static_cast<std::size_t>(count);
     compressor.process(std::span<float>(left, length), std::span<float>(right, length));
     publish(compressor.getCurrentGainReductionDb());
@@ -103,16 +106,53 @@ void OutputStage::process(juce::AudioBuffer<float>& buffer, int numSamples,
   compressorWasOn = settings.compressorOn;
 
   // One-pole glide towards the volume with a 20 ms time constant.
-  const float target =
-      static_cast<float>(std::pow(10.0, static_cast<double>(settings.volumeDb) / 20.0));
-  const float step = static_cast<float>(1.0 - std::exp(-1.0 / (kVolumeGlideSeconds * sampleRate)));
+  const float target = volumeTarget(settings);
+  const float step = volumeStep();
   float gain = volumeGain;
   for (int i = 0; i < count; ++i) {
-    gain += (target - gain) * step;
+    gain = glide(gain, target, step);
     left[i] *= gain;
     right[i] *= gain;
   }
   volumeGain = gain;
+}
+
+void OutputStage::setUpCompressor(const Settings& settings) noexcept {
+  // Switched on after being off: start from no gain reduction, not from a stale envelope.
+  if (!compressorWasOn)
+    compressor.reset();
+  compressor.setThresholdDb(settings.thresholdDb);
+  compressor.setRatio(settings.ratio);
+  compressor.setAttackMs(static_cast<double>(settings.attackMs));
+  compressor.setReleaseMs(static_cast<double>(settings.releaseMs));
+  compressor.setMakeupGainDb(settings.makeupDb);
+}
+
+float OutputStage::volumeStep() const noexcept {
+  return static_cast<float>(1.0 - std::exp(-1.0 / (kVolumeGlideSeconds * sampleRate)));
+}
+
+bool OutputStage::passQuiet(const Settings& settings) noexcept {
+  updateFilters(settings);
+  for (std::size_t band = 0; band < kBands; ++band)
+    if (bandActive[band])
+      for (std::size_t channel = 0; channel < 2; ++channel) {
+        const EqBiquad& filter = filters[channel * kBands + band];
+        if (filter.s1 != 0.0f || filter.s2 != 0.0f)
+          return false;
+      }
+  // The glide has settled when a step no longer moves the gain (it stops within a rounding
+  // step of its target and stays there).
+  if (glide(volumeGain, volumeTarget(settings), volumeStep()) != volumeGain)
+    return false;
+  if (settings.compressorOn) {
+    setUpCompressor(settings);
+    if (!compressor.restsAtSilence())
+      return false;
+  }
+  publish(0.0f);
+  compressorWasOn = settings.compressorOn;
+  return true;
 }
 
 } // namespace norva::piano

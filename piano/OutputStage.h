@@ -46,6 +46,12 @@ public:
   // fewer than two channels is left untouched.
   void process(juce::AudioBuffer<float>& buffer, int numSamples, const Settings& settings) noexcept;
 
+  // When the stage is at rest (tone filters without state, compressor holding no reduction,
+  // volume settled), takes the block's settings as process would and returns true: a silent
+  // block then comes out silent and unchanged, so process need not run. Returns false
+  // otherwise (the caller then runs process).
+  bool passQuiet(const Settings& settings) noexcept;
+
   // The compressor's gain reduction after the latest block, dB (0 or negative).
   float getGainReductionDb() const noexcept {
     return gainReduction.load(std::memory_order_relaxed);
@@ -57,6 +63,10 @@ public:
 
 private:
   void publish(float db) noexcept { gainReduction.store(db, std::memory_order_relaxed); }
+  // Applies the compressor settings of a block (a compressor just switched on starts clear).
+  void setUpCompressor(const Settings& settings) noexcept;
+  // The volume glide's per-sample coefficient at the prepared rate.
+  float volumeStep() const noexcept;
 
   double sampleRate = 44100.0;
   std::array<EqBiquad, 2 * kBands> filters{}; // low, mid, high left; then the same right

@@ -357,22 +357,29 @@ void PianoChorus::updatePole(std::size_t j) noexcept {
   }
 }
 
-void PianoChorus::setDamperEngagement(double engagement) noexcept {
-  if (std::abs(engagement - damperEngagement) < 0.005)
+void PianoChorus::setDamperEngagement(double engagement, bool settled) noexcept {
+  const double change = std::abs(engagement - damperEngagement);
+  // Small steps on the way are gathered; the end of the travel is always taken.
+  if (change == 0.0 || (change < 0.005 && !settled))
     return;
   damperEngagement = engagement;
   for (std::size_t j = 0; j < modeCount; ++j)
     updatePole(j);
 }
 
-void PianoChorus::updateGlide() noexcept {
+void PianoChorus::updateGlide(std::size_t samples) noexcept {
   double sum = 0.0;
   for (std::size_t j = 0; j < modeCount; ++j)
     sum += static_cast<double>(glideWeight[j]) * (static_cast<double>(stateRe[j]) * stateRe[j] +
                                                   static_cast<double>(stateIm[j]) * stateIm[j]);
   const double E = glideCoefficient * sum;
-  // The glide saturates at 0.3 % and is smoothed block by block.
-  glideSmoothed += 0.15 * (std::min(E, 0.003) - glideSmoothed);
+  // The glide saturates at 0.3 % and is smoothed by 15 % per 256 samples, whatever the
+  // length of the block.
+  const double follow =
+      samples == kGlideBlock
+          ? 0.15
+          : 1.0 - std::pow(0.85, static_cast<double>(samples) / static_cast<double>(kGlideBlock));
+  glideSmoothed += follow * (std::min(E, 0.003) - glideSmoothed);
   double target = glideSmoothed;
   if (glideSmoothed < 6e-5) {
     if (glide == 0.0)

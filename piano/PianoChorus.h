@@ -21,6 +21,8 @@ public:
   static constexpr std::size_t kMaxPartials = 128;
   // Most modes: three strings and one companion per partial.
   static constexpr std::size_t kMaxModes = 512;
+  // Samples over which the glide's smoothing moves 15 % of the way to its target.
+  static constexpr std::size_t kGlideBlock = 256;
 
   // Allocates every array at capacity.
   void prepare(double sampleRate);
@@ -39,12 +41,16 @@ public:
   void updateGains() noexcept;
   // Recomputes one mode's discrete pole from its continuous pole and the damper.
   void updatePole(std::size_t index) noexcept;
-  // Sets the damper engagement 0..1; changes below 0.005 are ignored.
-  void setDamperEngagement(double engagement) noexcept;
-  // Once per block: follows the vibration amplitude with the tension-modulation pitch glide.
-  void updateGlide() noexcept;
+  // Sets the damper engagement 0..1; changes below 0.005 are ignored unless the damper has
+  // `settled` (reached the end of its travel), which is always applied exactly.
+  void setDamperEngagement(double engagement, bool settled = false) noexcept;
+  // Once per block of `samples` samples: follows the vibration amplitude with the
+  // tension-modulation pitch glide (smoothed per sample, not per block).
+  void updateGlide(std::size_t samples = kGlideBlock) noexcept;
   // The applied glide (relative frequency raise).
   double currentGlide() const noexcept { return glide; }
+  // Whether the glide is in force or about to be (its smoothed value is near the threshold).
+  bool isGliding() const noexcept { return glide != 0.0 || glideSmoothed >= 3e-5; }
   // Starts a stroke: the hammer will see only the displacement this stroke causes.
   void beginStrike() noexcept;
   // Ends the stroke.

@@ -13,6 +13,10 @@ constexpr double pi = std::numbers::pi;
 constexpr double kTailSeconds = 1.5;
 // Pulses may be scheduled at most this many samples ahead of the ring position.
 constexpr int kPulseReach = 1792;
+// Impact noise below this amplitude is no longer rendered.
+constexpr float kNoiseFloor = 1e-6f;
+// Filter states below this magnitude are set to zero at the end of a section.
+constexpr float kStateFloor = 1e-20f;
 
 float clampUnit(float x) {
   return std::clamp(x, 0.0f, 1.0f);
@@ -26,6 +30,16 @@ double pedalDamper(double sustain) {
 
 std::size_t zoneOfKey(std::size_t k) {
   return 4 * k / 88;
+}
+
+// How many of the next `limit` samples a decaying amplitude still sounds: it is multiplied
+// by `decay` after every sample and sounds while `sounds(amplitude)` holds.
+template <typename Sounds>
+std::size_t samplesWhile(float amplitude, float decay, std::size_t limit, Sounds sounds) {
+  std::size_t count = 0;
+  for (; count < limit && sounds(amplitude); ++count)
+    amplitude *= decay;
+  return count;
 }
 
 } // namespace
@@ -52,7 +66,6 @@ void PianoEngine::prepare(double newSampleRate) {
   action.prepare(newSampleRate);
 
   impactNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.004));
-  knockEnergyDecay = static_cast<float>(std::exp(-256.0 * sampleTime / 0.02));
   sympatheticNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.08));
 
   // One-pole 20 Hz high-pass of the direct channels.
@@ -64,6 +77,8 @@ void PianoEngine::prepare(double newSampleRate) {
     filter.coefficient = static_cast<float>(t / (1.0 + t));
   }
   prepared = true;
+  clock = 0;
+  controlledUntil = 0;
   setModel(model);
   updatePanning();
   publishCountdown = static_cast<int>(std::floor(0.02 / sampleTime));
@@ -159,6 +174,7 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
     state.fill(0.0);
 
   damperEngagement.fill(1.0);
+  damperSettling.fill(false);
   damperRate.fill(50.0);
   damperSoftness.fill(1.0f);
   damperReference.fill(0.0f);
@@ -166,20 +182,25 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
   sympatheticLowPass.fill(0.0f);
   sympatheticPrevious.fill(0.0f);
   tailSamples = 0;
-  updateSympatheticNotes();
+  updateSympatheticNotes(false);
   updatePanning();
 }
 
-void PianoEngine::updateSympatheticNotes() noexcept {
+void PianoEngine::updateSympatheticNotes(bool revoicing) noexcept {
   const ScaleDesign& design = scaleDesign(model);
   std::array<NoteParameters, kKeys> notes;
   for (std::size_t k = 0; k < kKeys; ++k) {
     notes[k] = computeNote(design, static_cast<int>(k) + 21, 440.0);
     const int index = static_cast<int>(k);
-    sympathetic.setNote(index, notes[k], voicing, board(), soundboard.bridgeCoupling(index));
-    sympathetic.setStruck(index, false);
-    sympathetic.setDamperEngagement(index, damperEngagement[k]);
+    sympathetic.setNote(index, notes[k], voicing, board(), soundboard.bridgeCoupling(index),
+                        revoicing);
+    // A key still sounding plays its own strings (after a new model none sounds).
+    sympathetic.setStruck(index, keys[k].isSounding());
+    sympathetic.setDamperEngagement(index, damperEngagement[k], true);
   }
+  // The duplex segments and the coupling follow the model alone, not the voicing.
+  if (revoicing)
+    return;
   sympathetic.setDuplex(notes, board());
   sympathetic.setCoupling(static_cast<float>(board().sympathetic));
 }
@@ -189,8 +210,9 @@ void PianoEngine::setVoicing(const Voicing& newVoicing) noexcept {
                        newVoicing.sustain != voicing.sustain ||
                        newVoicing.trebleDamping != voicing.trebleDamping;
   voicing = newVoicing;
+  // A voicing change keeps the strings' vibration: moving a knob must not cut the ringing.
   if (rebuild && prepared)
-    updateSympatheticNotes();
+    updateSympatheticNotes(true);
 }
 
 void PianoEngine::setStereoImage(float newWidth, float newPosition) noexcept {
@@ -310,10 +332,11 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   activity->countStrike(k);
 
   damperEngagement[k] = 0.0;
+  damperSettling[k] = false;
   damperReference[k] = 0.0f;
   damperSoftness[k] = 1.0f;
-  keys[k].setDamperEngagement(0.0);
-  sympathetic.setDamperEngagement(static_cast<int>(k), 0.0);
+  keys[k].setDamperEngagement(0.0, true);
+  sympathetic.setDamperEngagement(static_cast<int>(k), 0.0, true);
   sympathetic.setStruck(static_cast<int>(k), true);
 
   const auto [share, frameShare] = data.knockShares(note);
@@ -393,25 +416,26 @@ double PianoEngine::damperEngagementFor(std::size_t k) const noexcept {
   return pedalDamper(sustain);
 }
 
-void PianoEngine::applyEngagement(std::size_t k, double a) noexcept {
+void PianoEngine::applyEngagement(std::size_t k, double a, bool settled) noexcept {
   PianoKey& key = keys[k];
   if (a < 0.5) {
     damperSoftness[k] = 1.0f;
     damperReference[k] = 0.0f;
-    key.setDamperEngagement(a);
+    key.setDamperEngagement(a, settled);
   } else if (damperReference[k] <= 0.0f) {
     damperSoftness[k] = 1.0f;
     damperReference[k] = std::max(key.energy(), 1e-20f);
-    key.setDamperEngagement(a);
+    key.setDamperEngagement(a, settled);
   } else {
-    key.setDamperEngagement(damperSoftness[k] * a);
+    key.setDamperEngagement(damperSoftness[k] * a, settled);
   }
-  sympathetic.setDamperEngagement(static_cast<int>(k), a);
+  sympathetic.setDamperEngagement(static_cast<int>(k), a, settled);
 }
 
-void PianoEngine::applyDamper(std::size_t k, double engagement) noexcept {
+void PianoEngine::applyDamper(std::size_t k, double engagement, bool settled) noexcept {
   damperEngagement[k] = engagement;
-  applyEngagement(k, engagement);
+  damperSettling[k] = !settled;
+  applyEngagement(k, engagement, settled);
 }
 
 void PianoEngine::updateDampers() noexcept {
@@ -419,19 +443,37 @@ void PianoEngine::updateDampers() noexcept {
     applyDamper(k, damperEngagementFor(k));
 }
 
-void PianoEngine::moveDampers(std::size_t count) noexcept {
+void PianoEngine::advanceKeyTimers(std::size_t count) noexcept {
   const double delta = static_cast<double>(count) * sampleTime;
   for (std::size_t k = 0; k < kKeys; ++k) {
     KeyState& state = keyStates[k];
     state.sinceDown = std::min(state.sinceDown + delta, 10.0);
     state.sinceUp = std::min(state.sinceUp + delta, 10.0);
+    // A delayed release completes in the first section that starts once its delay is over,
+    // to the sample (the processor ends its sections there), not in the section during
+    // which it runs out: longer sections would release earlier.
     if (state.releasing) {
-      state.releaseDelay -= delta;
-      if (state.releaseDelay <= 0.0) {
+      if (samplesUntilRelease(state) == 0) {
         state.releasing = false;
         finishRelease(k, state.releaseVelocity);
+      } else {
+        state.releaseDelay -= delta;
       }
     }
+  }
+}
+
+bool PianoEngine::controlsBusy() const noexcept {
+  for (std::size_t k = 0; k < kKeys; ++k)
+    if (damperSettling[k] || damperEngagement[k] != damperEngagementFor(k) ||
+        (damperReference[k] > 0.0f && keys[k].isSounding()) || keys[k].isGliding())
+      return true;
+  return false;
+}
+
+void PianoEngine::moveDampers(std::size_t count) noexcept {
+  const double delta = static_cast<double>(count) * sampleTime;
+  for (std::size_t k = 0; k < kKeys; ++k) {
     PianoKey& key = keys[k];
     // As a damped string dies away its damper grips less: down to 0.8 of full in the bass
     // and 0.15 from note 60 up.
@@ -446,12 +488,22 @@ void PianoEngine::moveDampers(std::size_t count) noexcept {
       }
     }
     const double target = damperEngagementFor(k);
-    if (damperEngagement[k] != target) {
+    const double from = damperEngagement[k];
+    if (from != target) {
       const double step = delta * damperRate[k];
-      const double moved = target > damperEngagement[k]
-                               ? std::min(target, damperEngagement[k] + step)
-                               : std::max(target, damperEngagement[k] - step);
-      applyDamper(k, moved);
+      const double moved =
+          target > from ? std::min(target, from + step) : std::max(target, from - step);
+      // The strings feel the damper's mean engagement over the section (it moves at a
+      // constant rate until it arrives), so a travel counted in long sections damps as
+      // much as one counted in short ones.
+      const double moving = step > 0.0 ? std::min(std::abs(moved - from) / step, 1.0) : 0.0;
+      const double mean = 0.5 * (from + moved) * moving + moved * (1.0 - moving);
+      damperEngagement[k] = moved;
+      damperSettling[k] = true;
+      applyEngagement(k, mean, false);
+    } else if (damperSettling[k]) {
+      // Whatever the section length, the travel ends exactly at the target.
+      applyDamper(k, target, true);
     }
   }
 }
@@ -526,8 +578,7 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   }
   const BoardData& data = board();
 
-  moveDampers(n);
-  knockEnergy *= knockEnergyDecay;
+  advanceSection(n);
 
   for (Block& block : portInput)
     std::fill_n(block.data(), n, 0.0f);
@@ -543,7 +594,7 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
       continue;
     anySounding = true;
     std::fill_n(keyScratch.data(), n, 0.0f);
-    key.render({keyScratch.data(), n});
+    key.render({keyScratch.data(), n}, false); // the glide moves with the dampers' ticks
     const BoardData::KeyPort& port = data.keyPorts[k];
     float* portA = portInput[static_cast<std::size_t>(port.lower)].data();
     float* portB = portInput[static_cast<std::size_t>(port.upper)].data();
@@ -602,7 +653,6 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
     pulseRemaining -= static_cast<int>(n);
     extendTail(kTailSeconds);
   }
-  pulsePosition = (pulsePosition + n) % kRing;
 
   std::fill_n(actionLeft.data(), n, 0.0f);
   std::fill_n(actionRight.data(), n, 0.0f);
@@ -625,14 +675,22 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
     }
   }
 
+  // Impact noise: each zone sounds sample by sample until its amplitude falls below the
+  // floor, and the draws go in sample order, so that the noise (and every later draw, the
+  // note-on jitter among them) does not depend on where the sections are cut.
+  std::array<std::size_t, kZones> impactLength{};
+  std::size_t impactLongest = 0;
   for (std::size_t z = 0; z < kZones; ++z) {
-    if (impactNoise[z] < 1e-6f)
-      continue;
-    for (std::size_t i = 0; i < n; ++i) {
-      zones[z][i] += impactNoise[z] * random();
-      impactNoise[z] *= impactNoiseDecay;
-    }
+    impactLength[z] = samplesWhile(impactNoise[z], impactNoiseDecay, n,
+                                   [](float amplitude) { return amplitude >= kNoiseFloor; });
+    impactLongest = std::max(impactLongest, impactLength[z]);
   }
+  for (std::size_t i = 0; i < impactLongest; ++i)
+    for (std::size_t z = 0; z < kZones; ++z)
+      if (i < impactLength[z]) {
+        zones[z][i] += impactNoise[z] * random();
+        impactNoise[z] *= impactNoiseDecay;
+      }
 
   std::fill_n(soundboardLeft.data(), n, 0.0f);
   std::fill_n(soundboardRight.data(), n, 0.0f);
@@ -668,12 +726,13 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
       sympatheticLowPass[p] = lp;
       sympatheticPrevious[p] = previous;
     }
-    if (sympatheticNoise > 1e-6f) {
-      for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t p = 0; p < kPorts; ++p)
-          sympatheticInput[p][i] += sympatheticNoise * random();
-        sympatheticNoise *= sympatheticNoiseDecay;
-      }
+    // The pedal's noise on the strings, sample by sample while it lasts (as the impact noise).
+    const std::size_t noiseLength = samplesWhile(sympatheticNoise, sympatheticNoiseDecay, n,
+                                                 [](float amplitude) { return amplitude > 1e-6f; });
+    for (std::size_t i = 0; i < noiseLength; ++i) {
+      for (std::size_t p = 0; p < kPorts; ++p)
+        sympatheticInput[p][i] += sympatheticNoise * random();
+      sympatheticNoise *= sympatheticNoiseDecay;
     }
 
     if (sympathetic.render(true, portOutput[0].data(), sympatheticInput[0].data(), n,
@@ -720,13 +779,83 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
       s = low + v;
       block[i] = (x - low) * outputGain;
     }
-    filter.state = s;
+    // As the port filters: a state this small is silence. Left alone it would stick just
+    // above the smallest normal number (its step rounds to nothing) and hum forever at
+    // -700 dB, so that the engine never counted as quiet.
+    filter.state = std::abs(s) < kStateFloor ? 0.0f : s;
   }
 
+  finishSection(n);
+  return section;
+}
+
+std::int64_t PianoEngine::samplesUntilRelease(const KeyState& state) const noexcept {
+  return std::max<std::int64_t>(std::llround(state.releaseDelay * sampleRate), 0);
+}
+
+std::size_t PianoEngine::samplesToNextChange() const noexcept {
+  std::int64_t next = kMaxSection;
+  if (controlsBusy())
+    next = controlledUntil > clock ? controlledUntil - clock : kControlTick;
+  for (const KeyState& state : keyStates)
+    if (state.releasing) {
+      const std::int64_t samples = samplesUntilRelease(state);
+      if (samples > 0)
+        next = std::min(next, samples);
+    }
+  return static_cast<std::size_t>(next);
+}
+
+bool PianoEngine::isQuiet() const noexcept {
+  if (!prepared || tailSamples >= 1 || pulseRemaining > 0 || action.isActive())
+    return false;
+  for (const float amplitude : impactNoise)
+    if (amplitude >= kNoiseFloor)
+      return false;
+  for (const OnePole& filter : directFilters)
+    if (filter.state != 0.0f)
+      return false;
+  for (std::size_t k = 0; k < kKeys; ++k)
+    if (keys[k].isSounding() || keyStates[k].releasing)
+      return false;
+  return true;
+}
+
+void PianoEngine::passQuiet(std::size_t count) noexcept {
+  const std::size_t n = std::min(count, kMaxSection);
+  advanceSection(n);
+  finishSection(n);
+}
+
+void PianoEngine::advanceSection(std::size_t n) noexcept {
+  advanceKeyTimers(n);
+  // The dampers and the strings' pitch glides move on a fixed grid of ticks counted from
+  // prepare, each move covering the time since the last one up to the next tick (or to the
+  // end of a longer section), so that they do not depend on where sections are cut.
+  if (clock >= controlledUntil) {
+    const std::int64_t tick = kControlTick;
+    const std::int64_t end = std::max(
+        (clock / tick + 1) * tick, (clock + static_cast<std::int64_t>(n) + tick - 1) / tick * tick);
+    const auto span = static_cast<std::size_t>(end - controlledUntil);
+    moveDampers(span);
+    for (PianoKey& key : keys)
+      key.followGlide(span);
+    controlledUntil = end;
+  }
+  // The knocks of the last 20 ms add in energy; the memory fades with time, not per section.
+  knockEnergy *= static_cast<float>(std::exp(-static_cast<double>(n) * sampleTime / 0.02));
+}
+
+void PianoEngine::finishSection(std::size_t n) noexcept {
+  clock += static_cast<std::int64_t>(n);
+  // Dampers and glides at rest have nothing to catch up: their next move starts from now.
+  if (controlledUntil < clock && !controlsBusy())
+    controlledUntil = clock;
+  // The pulse ring moves on whether or not any pulses were due.
+  pulsePosition = (pulsePosition + n) % kRing;
   publishCountdown -= static_cast<int>(n);
   if (publishCountdown < 1)
     publishActivity();
-  return section;
 }
 
 void PianoEngine::publishActivity() noexcept {

@@ -22,8 +22,9 @@ public:
   static constexpr std::size_t kKeys = 88;
   static constexpr std::size_t kPorts = 12;
   static constexpr std::size_t kZones = 4;
-  static constexpr std::size_t kMaxSection = 256; // longest section, samples
-  static constexpr std::size_t kRing = 2048;      // pulse ring length, samples
+  static constexpr std::size_t kMaxSection = 256;   // longest section, samples
+  static constexpr std::size_t kRing = 2048;        // pulse ring length, samples
+  static constexpr std::int64_t kControlTick = 128; // samples between damper and glide moves
 
   // The eight signals of one section, valid until the next renderSection.
   struct Section {
@@ -79,6 +80,17 @@ public:
 
   // Renders one section of at most 256 samples.
   Section renderSection(std::size_t count) noexcept;
+  // Samples (1..256) until the next change the engine times itself (a delayed damper
+  // release; the next tick of its dampers and pitch glides while they move); a section
+  // ending there lets the change happen at its exact sample.
+  std::size_t samplesToNextChange() const noexcept;
+  // True when a section would be silent and change nothing but the dampers' travel and the
+  // timers: no key sounds or waits for its delayed release, no pulse, action noise or impact
+  // noise is due, the soundboard stage has run out and the direct filters are at rest.
+  bool isQuiet() const noexcept;
+  // Passes a quiet section of at most 256 samples without rendering it: the state moves on
+  // exactly as renderSection would move it (the caller takes the section as silence).
+  void passQuiet(std::size_t count) noexcept;
   // A dry render without the instrument body: soundboard plus the zones, written into both.
   void render(std::span<float> left, std::span<float> right) noexcept;
 
@@ -127,17 +139,22 @@ private:
   using Block = std::array<float, kMaxSection>;
   using Ring = std::array<float, kRing>;
 
+  std::int64_t samplesUntilRelease(const KeyState& state) const noexcept;
   void updatePanning() noexcept;
-  void updateSympatheticNotes() noexcept;
+  void updateSympatheticNotes(bool revoicing) noexcept;
   void schedulePulse(Ring& ring, double duration, double amount, double delay) noexcept;
   void finishRelease(std::size_t k, float velocity) noexcept;
+  void advanceKeyTimers(std::size_t count) noexcept;
   void moveDampers(std::size_t count) noexcept;
-  void applyDamper(std::size_t k, double engagement) noexcept;
-  void applyEngagement(std::size_t k, double engagement) noexcept;
+  bool controlsBusy() const noexcept;
+  void applyDamper(std::size_t k, double engagement, bool settled = true) noexcept;
+  void applyEngagement(std::size_t k, double engagement, bool settled) noexcept;
   double damperEngagementFor(std::size_t k) const noexcept;
   void updateDampers() noexcept;
   void publishActivity() noexcept;
   void extendTail(double seconds) noexcept;
+  void advanceSection(std::size_t n) noexcept;
+  void finishSection(std::size_t n) noexcept;
   const BoardData& board() const noexcept { return soundboard.data(); }
 
   std::unique_ptr<EngineActivity> activity;
@@ -175,6 +192,7 @@ private:
   float sympatheticHighPass = 0.0f;
   int tailSamples = 0;
   std::array<double, kKeys> damperEngagement{};
+  std::array<bool, kKeys> damperSettling{}; // travelled in the last section, not yet settled
   std::array<double, kKeys> damperRate{};
   std::array<float, kKeys> damperSoftness{};
   std::array<float, kKeys> damperReference{};
@@ -205,9 +223,10 @@ private:
   std::size_t pulsePosition = 0;
   int pulseRemaining = 0;
   float knockEnergy = 0.0f;
-  float knockEnergyDecay = 1.0f;
   std::uint32_t randomState = 0x9E3779B9u;
   double sampleRate = 48000.0;
+  std::int64_t clock = 0;           // samples rendered since prepare
+  std::int64_t controlledUntil = 0; // dampers and glides are moved up to this sample
   bool prepared = false;
 };
 

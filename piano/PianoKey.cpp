@@ -100,15 +100,21 @@ void PianoKey::strike(const Strike& stroke) noexcept {
   sounding = true;
 }
 
-void PianoKey::setDamperEngagement(double engagement) noexcept {
+void PianoKey::setDamperEngagement(double engagement, bool settled) noexcept {
   if (sounding)
-    chorus.setDamperEngagement(engagement);
+    chorus.setDamperEngagement(engagement, settled);
 }
 
-void PianoKey::render(std::span<float> output) noexcept {
+void PianoKey::followGlide(std::size_t samples) noexcept {
+  if (sounding)
+    chorus.updateGlide(samples);
+}
+
+void PianoKey::render(std::span<float> output, bool followGlide) noexcept {
   if (!sounding)
     return;
-  chorus.updateGlide();
+  if (followGlide)
+    chorus.updateGlide(output.size());
   std::size_t i = 0;
   for (; i < output.size() && hammer.isActive(); ++i) {
     const float out = chorus.advance();

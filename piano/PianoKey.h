@@ -36,10 +36,17 @@ public:
 
   // Strikes the key; a sounding key keeps its vibration and the stroke adds to it.
   void strike(const Strike& stroke) noexcept;
-  // Damper engagement 0 (off) .. 1 (on the strings); applies only while sounding.
-  void setDamperEngagement(double engagement) noexcept;
+  // Damper engagement 0 (off) .. 1 (on the strings); applies only while sounding. Small
+  // steps are gathered unless the damper has `settled` at the end of its travel.
+  void setDamperEngagement(double engagement, bool settled = false) noexcept;
   // Adds one block of the key's bridge force into the span.
-  void render(std::span<float> output) noexcept;
+  // With `followGlide` the pitch glide first follows the vibration over the block; an engine
+  // that moves the glide on its own clock passes false and calls followGlide.
+  void render(std::span<float> output, bool followGlide = true) noexcept;
+  // Moves the pitch glide on by `samples` of vibration (while sounding).
+  void followGlide(std::size_t samples) noexcept;
+  // Whether the strings' pitch glide is in force (or about to be).
+  bool isGliding() const noexcept { return sounding && chorus.isGliding(); }
   // Renders and returns one sample.
   float render() noexcept;
   // The strings' energy while sounding, else 0.

@@ -182,6 +182,7 @@ void PianoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
   keyboardState.processNextMidiBuffer(merged, 0, n, true);
   player.process(merged, n);
 
+  blockQuiet = quietPassing;
   int done = 0;
   for (const auto event : merged) {
     const int pos = std::clamp(event.samplePosition, 0, n);
@@ -195,7 +196,9 @@ void PianoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
   }
   renderPieces(buffer, done, n - done);
 
-  outputStage.process(buffer, n, outputSettings);
+  // A silent block through a stage at rest stays silent: the stage only takes its settings.
+  if (!(blockQuiet && outputStage.passQuiet(outputSettings)))
+    outputStage.process(buffer, n, outputSettings);
   player.renderMetronome(buffer, n);
 
   if (!buffer.hasBeenCleared())
@@ -216,9 +219,20 @@ void PianoProcessor::renderPieces(juce::AudioBuffer<float>& buffer, int start, i
     return;
   const BoardData& board = engine->getSoundboard().data();
   while (count > 0) {
-    const int piece = std::min(count, maximum);
-    const auto section = engine->renderSection(static_cast<std::size_t>(piece));
-    body->process(buffer, start, piece, section, board, perspective);
+    // Pieces end where the engine times a change of its own (a delayed damper release), so
+    // that it happens at its sample whatever the host's block size.
+    const int piece = std::min({count, maximum, static_cast<int>(engine->samplesToNextChange())});
+    // Through silence (nothing sounds in the engine, nothing rings in the body) the state
+    // moves on as rendering would move it, and the piece is written as silence.
+    if (quietPassing && engine->isQuiet() && body->isQuiet(perspective)) {
+      engine->passQuiet(static_cast<std::size_t>(piece));
+      body->passQuiet(buffer, start, piece, board, perspective);
+      quietSamples += piece;
+    } else {
+      const auto section = engine->renderSection(static_cast<std::size_t>(piece));
+      body->process(buffer, start, piece, section, board, perspective);
+      blockQuiet = false;
+    }
     start += piece;
     count -= piece;
   }
@@ -305,6 +319,7 @@ void PianoProcessor::applyParameters() noexcept {
 }
 
 void PianoProcessor::timerCallback() {
+  // The body keeps its responses when a synthesis fails; it never throws.
   body->updateResponses(getEffectiveModel(), static_cast<double>(value(warmth)),
                         static_cast<double>(value(roomSize)));
 }

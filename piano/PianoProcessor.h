@@ -18,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace norva::piano {
@@ -92,6 +93,11 @@ public:
   const OutputStage::Settings& getOutputSettings() const noexcept { return outputSettings; }
   // The engine note a MIDI key started, or -1 when the key is up.
   int soundingNoteOf(int key) const noexcept;
+  // Samples passed over as silence without synthesis since construction.
+  std::int64_t quietSamplesPassed() const noexcept { return quietSamples; }
+  // Whether silence is passed over (on by default; off renders every piece, for comparisons
+  // and measurements).
+  void setQuietPassing(bool enabled) noexcept { quietPassing = enabled; }
 
   // Loads a MIDI file and gives it to the stopped player; the loader's error otherwise, with
   // the player left as it was.
@@ -109,7 +115,8 @@ private:
   using EnginePointer = std::unique_ptr<PianoEngine, EngineDeleter>;
   // The engine in zeroed memory aligned to 32 bytes.
   static EnginePointer makeEngine();
-  // Renders samples done..end of `buffer` in pieces.
+  // Renders samples done..end of `buffer` in pieces; a piece in which nothing sounds is
+  // passed over as silence.
   void renderPieces(juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
   // A parameter's plain value.
   float value(int index) const noexcept;
@@ -127,6 +134,9 @@ private:
   OutputStage::Settings outputSettings;
   Perspective perspective;
   bool prepared = false;
+  bool quietPassing = true;      // silence is passed over without synthesis
+  bool blockQuiet = false;       // every piece of the current block was passed as silence
+  std::int64_t quietSamples = 0; // samples passed as silence
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PianoProcessor)
 };

@@ -151,6 +151,21 @@ bool ResponseConvolver::restsOnSilence(float* left, float* right, int count) noe
   return resting;
 }
 
+bool ResponseConvolver::isQuiet() const noexcept {
+  if (previous == nullptr && waiting.load(std::memory_order_acquire) != nullptr)
+    return false;
+  return current == nullptr || (!fading && quietSamples >= current->ringSamples);
+}
+
+void ResponseConvolver::passQuiet(int count) noexcept {
+  if (previous != nullptr && !fading)
+    retirePrevious(); // as process would: the retired slot may have been taken until now
+  if (current == nullptr || count < 1)
+    return;
+  quietSamples = std::min(quietSamples + std::min(count, maximumBlock), current->ringSamples);
+  resting = true;
+}
+
 void ResponseConvolver::takeWaiting() noexcept {
   Loaded* next = waiting.exchange(nullptr, std::memory_order_acq_rel);
   if (next == nullptr)

@@ -49,6 +49,12 @@ public:
   // Audio thread: convolves `count` samples (at most the prepared block size) of the pair in
   // place, after taking a waiting response.
   void process(float* left, float* right, int count) noexcept;
+  // Audio thread: whether `count` samples of silence would come out as silence and change
+  // nothing but the quiet count: no response waits to be taken, none fades, and the silence
+  // has outlasted the response (or none is playing).
+  bool isQuiet() const noexcept;
+  // Audio thread: passes `count` samples of silence when isQuiet, without convolving them.
+  void passQuiet(int count) noexcept;
   // Audio thread: whether a response is playing.
   bool hasResponse() const noexcept { return current != nullptr; }
   // Audio thread: whether the last block was skipped as silence.

@@ -98,7 +98,8 @@ void SympatheticResonance::reset() noexcept {
 
 void SympatheticResonance::setNote(int k, const NoteParameters& note, const Voicing& voicing,
                                    const BoardData& board,
-                                   std::span<const std::complex<float>> bridgeCoupling) noexcept {
+                                   std::span<const std::complex<float>> bridgeCoupling,
+                                   bool keepVibration) noexcept {
   Key& key = keys[static_cast<std::size_t>(k)];
   const double B = note.inharmonicity * voicing.inharmonicity;
   const double sigma1 = note.fundamentalDecay / voicing.sustain;
@@ -127,7 +128,15 @@ void SympatheticResonance::setNote(int k, const NoteParameters& note, const Voic
     key.damperWeight[j] = damperEfficiency(note, n);
   }
   assignOutputs(key, board, k);
-  clearState(key);
+  if (keepVibration) {
+    // Partials that fell silent (beyond the note's partials or too close to Nyquist) let go
+    // of their vibration; the others ring on at their new pitch and decay.
+    for (std::size_t j = 0; j < kModes; ++j)
+      if (key.radiation[j] == 0.0f)
+        key.stateRe[j] = key.stateIm[j] = 0.0f;
+  } else {
+    clearState(key);
+  }
   key.hasDamper = note.hasDamper;
   key.damperDecay = note.damperDecay;
   applyDecay(key);
@@ -178,9 +187,12 @@ void SympatheticResonance::setStruck(int k, bool struck) noexcept {
   keys[static_cast<std::size_t>(k)].struck = struck;
 }
 
-void SympatheticResonance::setDamperEngagement(int k, double engagement) noexcept {
+void SympatheticResonance::setDamperEngagement(int k, double engagement, bool settled) noexcept {
   Key& key = keys[static_cast<std::size_t>(k)];
-  if (std::abs(engagement - key.damperEngagement) < 0.005)
+  const double change = std::abs(engagement - key.damperEngagement);
+  // Small steps on the way are gathered; the end of the travel is always taken, or a damper
+  // released in short sections would stop just short of holding its string.
+  if (change == 0.0 || (change < 0.005 && !settled))
     return;
   key.damperEngagement = engagement;
   applyDecay(key);

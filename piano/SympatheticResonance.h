@@ -50,15 +50,19 @@ public:
   void prepare(double sampleRate);
   // Silences every string.
   void reset() noexcept;
-  // Builds key k's string from its note design and the board.
+  // Builds key k's string from its note design and the board. A new string starts silent;
+  // with `keepVibration` (a revoiced string) every partial that still sounds keeps its
+  // vibration.
   void setNote(int k, const NoteParameters& note, const Voicing& voicing, const BoardData& board,
-               std::span<const std::complex<float>> bridgeCoupling) noexcept;
-  // Builds the 10 duplex records from the 88 note designs.
+               std::span<const std::complex<float>> bridgeCoupling,
+               bool keepVibration = false) noexcept;
+  // Builds the 10 duplex records from the 88 note designs (silent).
   void setDuplex(std::span<const NoteParameters> notes, const BoardData& board) noexcept;
   // A struck key's string is played by the key itself and not excited here.
   void setStruck(int k, bool struck) noexcept;
-  // Damper engagement of key k's string (changes below 0.005 are ignored).
-  void setDamperEngagement(int k, double engagement) noexcept;
+  // Damper engagement of key k's string. Changes below 0.005 are gathered unless the damper
+  // has `settled` at the end of its travel, which is always applied exactly.
+  void setDamperEngagement(int k, double engagement, bool settled = false) noexcept;
   // Overall coupling to the soundboard (negative values count as 0).
   void setCoupling(float value) noexcept { coupling = std::max(value, 0.0f); }
 

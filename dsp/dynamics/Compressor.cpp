@@ -41,6 +41,10 @@ float Compressor::gainFor(float peak) noexcept {
   return smoothed < kSilenceDb ? std::exp(-smoothed * kDbToNeper) * makeup : 0.0f;
 }
 
+bool Compressor::restsAtSilence() const noexcept {
+  return follower.getCurrentValue() == 0.0f && computer.computeGainReductionDb(kFloorDb) == 0.0f;
+}
+
 void Compressor::process(std::span<float> left, std::span<float> right) noexcept {
   const std::size_t count = std::min(left.size(), right.size());
   for (std::size_t i = 0; i < count; ++i) {

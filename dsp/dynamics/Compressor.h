@@ -35,6 +35,9 @@ public:
   // Compresses a mono signal in place.
   void process(std::span<float> mono) noexcept;
 
+  // Whether silence leaves the compressor as it is: no gain reduction held, and none for a
+  // silent input at the current settings.
+  bool restsAtSilence() const noexcept;
   // Gain reduction after the latest block, dB (0 or negative).
   float getCurrentGainReductionDb() const noexcept { return lastGainReduction; }
   // Linear make-up gain.
