@@ -1,8 +1,9 @@
 // The instrument view painted into an image, as the window repaints it: a full repaint with
 // the lid open and all 88 keys glowing (the inside layer already cached), and the first paint
 // after a change of size, which renders the inside layer anew. Activity comes from a real
-// engine with all 88 keys struck and the pedal down. The argument is the model (0 small grand,
-// 1 upright, 2 concert grand) at the size the piano panel gives the view.
+// engine with all 88 keys struck and the pedal down. The first argument is the model (0 small
+// grand, 1 upright, 2 concert grand) at the size the piano panel gives the view, the second
+// (repaint only) the display scale.
 //
 //   build/bench/bench_instrument_view --benchmark_counters_tabular=true
 
@@ -58,14 +59,17 @@ struct Rig {
 
 void InstrumentViewRepaint(benchmark::State& state) {
   Rig rig(static_cast<int>(state.range(0)));
-  juce::Image image(juce::Image::ARGB, rig.view->getWidth(), rig.view->getHeight(), true);
-  {
+  const auto scale = static_cast<float>(state.range(1));
+  juce::Image image(juce::Image::ARGB, rig.view->getWidth() * static_cast<int>(scale),
+                    rig.view->getHeight() * static_cast<int>(scale), true);
+  const auto paint = [&] {
     juce::Graphics g(image);
-    rig.view->paint(g); // renders the inside layer once
-  }
-  for (auto _ : state) {
-    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(scale));
     rig.view->paint(g);
+  };
+  paint(); // renders the inside layer once
+  for (auto _ : state) {
+    paint();
     benchmark::ClobberMemory();
   }
   state.counters["glowingKeys"] = rig.glowingKeys();
@@ -85,7 +89,7 @@ void InstrumentViewNewSize(benchmark::State& state) {
   }
 }
 
-BENCHMARK(InstrumentViewRepaint)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(InstrumentViewRepaint)->ArgsProduct({{0, 1, 2}, {1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(InstrumentViewNewSize)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace

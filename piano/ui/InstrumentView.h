@@ -122,8 +122,9 @@ private:
   void cycleLid();
   bool nearMicrophone(juce::Point<float> point) const;
 
-  // The soundboard's glow spots, one per drawn radius: the colour fading radially to none.
-  static std::vector<juce::Image> makeGlowSpots();
+  // The soundboard's glow spots at a display scale, one per drawn radius: the colour fading
+  // radially to none.
+  static std::vector<juce::Image> makeGlowSpots(float scale);
   juce::Image renderInsideLayer(float scale) const;
   void paintInsideStatic(juce::Graphics& g) const;
   void paintCase(juce::Graphics& g) const;
@@ -159,7 +160,7 @@ private:
   juce::Path caseOutline, lidOutline;
   mutable juce::Image insideLayer;
   mutable float insideScale = 0.0f;
-  std::vector<juce::Image> glowSpots = makeGlowSpots();
+  mutable std::vector<juce::Image> glowSpots; // made with the inside layer
 
   juce::RangedAudioParameter* lidParameter = nullptr;
   juce::RangedAudioParameter* positionParameter = nullptr;

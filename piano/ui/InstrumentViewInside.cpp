@@ -64,10 +64,10 @@ constexpr int kSpotSizes = 17;
 
 } // namespace
 
-std::vector<juce::Image> InstrumentView::makeGlowSpots() {
+std::vector<juce::Image> InstrumentView::makeGlowSpots(float scale) {
   std::vector<juce::Image> spots;
   for (int i = 0; i < kSpotSizes; ++i) {
-    const float r = kSmallestSpot + kSpotStep * static_cast<float>(i);
+    const float r = scale * (kSmallestSpot + kSpotStep * static_cast<float>(i));
     const int size = static_cast<int>(std::ceil(2.0f * r)) + 2;
     juce::Image spot(juce::Image::ARGB, size, size, true);
     juce::Graphics g(spot);
@@ -87,6 +87,7 @@ void InstrumentView::paint(juce::Graphics& g) {
   if (!insideLayer.isValid() || std::abs(insideScale - scale) > 0.01f) {
     insideLayer = renderInsideLayer(scale);
     insideScale = scale;
+    glowSpots = makeGlowSpots(scale);
   }
   if (insideLayer.isValid())
     g.drawImage(insideLayer, getLocalBounds().toFloat());
@@ -369,10 +370,15 @@ void InstrumentView::paintInsideDynamic(juce::Graphics& g) const {
       const int index =
           std::clamp(juce::roundToInt((radius - kSmallestSpot) / kSpotStep), 0, kSpotSizes - 1);
       const auto& spot = glowSpots[static_cast<std::size_t>(index)];
+      // Placed on whole physical pixels, the spot is copied without resampling.
+      const int x = juce::roundToInt(insideScale * key.stringEnd.x -
+                                     0.5f * static_cast<float>(spot.getWidth()));
+      const int y = juce::roundToInt(insideScale * key.stringEnd.y -
+                                     0.5f * static_cast<float>(spot.getHeight()));
       g.setOpacity(0.4f * b);
-      g.drawImageAt(
-          spot, juce::roundToInt(key.stringEnd.x - 0.5f * static_cast<float>(spot.getWidth())),
-          juce::roundToInt(key.stringEnd.y - 0.5f * static_cast<float>(spot.getHeight())));
+      g.drawImageTransformed(
+          spot, juce::AffineTransform::translation(static_cast<float>(x), static_cast<float>(y))
+                    .scaled(1.0f / insideScale));
     }
     g.setOpacity(1.0f);
 

@@ -279,11 +279,14 @@ void InstrumentView::paintMicrophone(juce::Graphics& g) const {
         juce::PathStrokeType(1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
         place);
   }
-  g.setColour(theme::textSecondary);
+  // The label, with a dark shadow so that it reads over strings and the lacquer alike.
+  const auto label = juce::Rectangle<float>(90.0f, 14.0f).withCentre({cx, cy - 22.0f});
+  const auto text = juce::translate("Microphone");
   g.setFont(plugins::compat::font(11.0f));
-  g.drawText(juce::translate("Microphone"),
-             juce::Rectangle<float>(90.0f, 14.0f).withCentre({cx, cy - 22.0f}),
-             juce::Justification::centred, false);
+  g.setColour(juce::Colours::black.withAlpha(0.7f));
+  g.drawText(text, label.translated(0.8f, 0.8f), juce::Justification::centred, false);
+  g.setColour(theme::textSecondary);
+  g.drawText(text, label, juce::Justification::centred, false);
 }
 
 void InstrumentView::paintHeader(juce::Graphics& g) const {
