@@ -20,8 +20,9 @@ constexpr int kChannel = 1;                // MIDI channel of the notes played b
 constexpr float kReleaseVelocity = 0.5f;
 constexpr float kCaseMargin = 10.0f; // pixels kept free beside the case for its rim
 
+// Clamps to 0..1; a quotient without meaning (a view too small for its parts) gives 0.
 float unit(float x) {
-  return std::clamp(x, 0.0f, 1.0f);
+  return x > 0.0f ? std::min(x, 1.0f) : 0.0f;
 }
 
 // 0..1 display level of a value on a logarithmic scale: `floorDb` below `reference` is 0.

@@ -306,6 +306,26 @@ TEST_F(InstrumentViewBehaviour, AStringGlowRisesAtOnceAndFallsByAStepPerTick) {
   }
 }
 
+TEST_F(InstrumentViewBehaviour, AViewTooSmallForItsPartsDrawsAndSetsOnlyValidValues) {
+  // 64 pixels leave a body 48 wide: the microphone's travel across it is 0.
+  for (const auto size : {juce::Point<int>(64, 120), juce::Point<int>(40, 30)}) {
+    view.setSize(size.x, size.y);
+    juce::Image image(juce::Image::ARGB, size.x, size.y, true);
+    {
+      juce::Graphics g(image);
+      view.paint(g);
+    }
+    const auto body = view.bodyBounds();
+    down(view.microphoneCentre());
+    drag({body.getX() + 24.0f, view.microphoneCentre().y});
+    up({body.getX() + 24.0f, 5.0f});
+    for (const char* id : {"micPosition", "micDistance"}) {
+      EXPECT_GE(normalised(id), 0.0f) << id << " at " << size.toString();
+      EXPECT_LE(normalised(id), 1.0f) << id << " at " << size.toString();
+    }
+  }
+}
+
 TEST_F(InstrumentViewBehaviour, DestroyingTheViewReleasesAKeyHeldByTheMouse) {
   down(whiteFront(64));
   rig.view.reset();
