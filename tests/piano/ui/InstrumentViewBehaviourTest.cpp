@@ -215,7 +215,8 @@ TEST_F(InstrumentViewBehaviour, TheLidFollowsTheParameterWhenTheHostOrAPresetCha
   EXPECT_FALSE(view.isOpen());
 
   auto& presets = rig.processor.getPresetManager();
-  ASSERT_TRUE(presets.saveUserPreset("Closed lid").ok());
+  // A preset holding the closed lid (kept in memory: nothing is written to the user's folder).
+  presets.addFactoryPreset("Closed lid", "Test", presets.captureState());
   setParameter(rig.processor, "lid", 1.0f);
   rig.tick(15);
   EXPECT_FLOAT_EQ(view.currentOpenness(), 0.55f);
