@@ -10,34 +10,46 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
 
 namespace norva::piano::testing {
 
 // Points the user application-data folder at a scratch folder for the lifetime of the
 // object, so a processor sees no user presets or MIDI library and writes nothing of the
-// user's.
+// user's. The framework finds that folder below the home folder (it does not read
+// XDG_CONFIG_HOME), so both are moved: HOME to the scratch folder, the configuration folder
+// to its ".config".
 class ScopedConfigFolder {
 public:
   ScopedConfigFolder() {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-      previous = old;
-    ::setenv("XDG_CONFIG_HOME", scratch.get().getFullPathName().toRawUTF8(), 1);
+    configFolder.createDirectory();
+    for (auto& [name, previous, value] : variables) {
+      if (const char* old = std::getenv(name))
+        previous = old;
+      ::setenv(name, value.getFullPathName().toRawUTF8(), 1);
+    }
   }
   ~ScopedConfigFolder() {
-    if (previous.isNotEmpty())
-      ::setenv("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
-    else
-      ::unsetenv("XDG_CONFIG_HOME");
+    for (auto& [name, previous, value] : variables) {
+      if (previous)
+        ::setenv(name, previous->c_str(), 1);
+      else
+        ::unsetenv(name);
+    }
   }
   ScopedConfigFolder(const ScopedConfigFolder&) = delete;
   ScopedConfigFolder& operator=(const ScopedConfigFolder&) = delete;
 
-  // The scratch folder.
-  const juce::File& folder() const { return scratch.get(); }
+  // The scratch configuration folder (the user application-data folder).
+  const juce::File& folder() const { return configFolder; }
 
 private:
   norva::testing::ScratchFolder scratch;
-  juce::String previous;
+  juce::File configFolder = scratch.child(".config");
+  std::tuple<const char*, std::optional<std::string>, juce::File> variables[2] = {
+      {"HOME", std::nullopt, scratch.get()}, {"XDG_CONFIG_HOME", std::nullopt, configFolder}};
 };
 
 // Sets a parameter to a plain value, as a host or the user interface does.
