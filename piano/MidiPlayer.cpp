@@ -1,5 +1,7 @@
 #include "piano/MidiPlayer.h"
 
+#include "piano/MidiBytes.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -197,6 +199,9 @@ void MidiPlayer::process(juce::MidiBuffer& midi, int numSamples) noexcept {
 
     for (; nextEvent < events.size() && events[nextEvent].seconds < end; ++nextEvent) {
       const auto& event = events[nextEvent];
+      // A song made elsewhere than by the loader may hold damaged events: never played.
+      if (!hasIntactChannelData(event.message))
+        continue;
       trackEffect(event.message);
       midi.addEvent(event.message, offsetOf(event.seconds));
     }

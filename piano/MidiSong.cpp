@@ -1,5 +1,7 @@
 #include "piano/MidiSong.h"
 
+#include "piano/MidiBytes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -179,9 +181,11 @@ std::vector<MidiSong::Beat> beatGrid(const juce::MidiFile& file, const TimeBase&
 bool holdsNotes(const juce::MidiFile& file) {
   for (int t = 0; t < file.getNumTracks(); ++t) {
     const auto* track = file.getTrack(t);
-    for (int i = 0; i < track->getNumEvents(); ++i)
-      if (track->getEventPointer(i)->message.isNoteOn())
+    for (int i = 0; i < track->getNumEvents(); ++i) {
+      const auto& message = track->getEventPointer(i)->message;
+      if (message.isNoteOn() && hasIntactChannelData(message))
         return true;
+    }
   }
   return false;
 }
@@ -224,6 +228,9 @@ core::Result<MidiSongPtr> makeMidiSong(const juce::MidiFile& midiFile, const juc
     for (int i = 0; i < track->getNumEvents(); ++i) {
       const auto& message = track->getEventPointer(i)->message;
       if (!message.isNoteOnOrOff() && !message.isController())
+        continue;
+      // A damaged event (a data byte of 128 or more) is dropped; the rest of the song plays.
+      if (!hasIntactChannelData(message))
         continue;
       const double tick = message.getTimeStamp();
       lastTick = std::max(lastTick, tick);

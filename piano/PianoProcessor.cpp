@@ -1,5 +1,6 @@
 #include "piano/PianoProcessor.h"
 
+#include "piano/MidiBytes.h"
 #include "piano/PianoModel.h"
 #include "piano/PianoParameters.h"
 #include "piano/PianoPresets.h"
@@ -239,6 +240,9 @@ void PianoProcessor::renderPieces(juce::AudioBuffer<float>& buffer, int start, i
 }
 
 void PianoProcessor::handleMidi(const juce::MidiMessage& message) noexcept {
+  // Host MIDI reaches here unchecked: a damaged message would index past the note table.
+  if (!hasIntactChannelData(message))
+    return;
   const bool noteMessage = message.getRawDataSize() >= 3;
   if (noteMessage && message.isNoteOn()) {
     const int key = message.getNoteNumber();

@@ -64,6 +64,10 @@ seeds = {
     "velocity-zero-only": smf(480, track((0, [0x90, 60, 0]), (480, [0x80, 60, 0]), END)),
     "unterminated-notes": smf(480, track((0, [0x90, 60, 90]), (10, [0x90, 60, 90]),
                                          (10, [0x9F, 127, 1]), END)),
+    "high-data-bytes": smf(480, track((0, [0x9F, 0xFF, 0x40]), (0, [60, 80]),
+                                      (0, [0x90, 62, 0xC0]), (0, [0xB0, 64, 0xFF]),
+                                      (0, [0xE0, 0x00, 0xFF]), (0, [0xC0, 0xFF]),
+                                      (480, [0x8F, 60, 0]), (0, [0x80, 0xC8, 0]), END)),
     "riff-wrapped": b"RIFF" + struct.pack("<I", 0) + b"RMIDdata" + struct.pack("<I", 0)
                     + smf(480, track(*note(60), END)),
     "not-midi": b"Dear diary, today I played the piano.\n",

@@ -1,6 +1,7 @@
 // libFuzzer harness: arbitrary bytes through the MIDI file reader and the song conversion.
 // Any input must either load into a well-formed song or fail with one of the two read
 // errors; everything else (a crash, a sanitizer report, a broken invariant) aborts.
+#include "piano/MidiBytes.h"
 #include "piano/MidiSong.h"
 
 #include <cmath>
@@ -20,7 +21,7 @@ bool wellFormed(const norva::piano::MidiSong& song) {
     if (!std::isfinite(t) || t < 0.0 || (i > 0 && t < song.events[i - 1].seconds))
       return false;
     const auto& m = song.events[i].message;
-    if (!m.isNoteOnOrOff() && !m.isController())
+    if ((!m.isNoteOnOrOff() && !m.isController()) || !norva::piano::hasIntactChannelData(m))
       return false;
     latest = t;
   }

@@ -1,5 +1,6 @@
 // Replays the MIDI corpus (hand-made seeds and inputs the fuzzer found interesting): every
 // file either loads into a well-formed song or fails with one of the reader's two errors.
+#include "piano/MidiBytes.h"
 #include "piano/MidiSong.h"
 #include "tests/plugins/TestSupport.h"
 
@@ -38,6 +39,7 @@ void expectWellFormed(const piano::MidiSong& song) {
     }
     const auto& m = song.events[i].message;
     ASSERT_TRUE(m.isNoteOnOrOff() || m.isController()) << "event " << i;
+    ASSERT_TRUE(piano::hasIntactChannelData(m)) << "event " << i;
     latest = t;
   }
   EXPECT_EQ(song.lengthSeconds, latest);
@@ -85,6 +87,7 @@ TEST(MidiCorpus, HandMadeSeedsGiveTheirOutcome) {
       {"seed-sysex-and-system.mid", core::errorCode::invalid},
       {"seed-unterminated-notes.mid", 0},
       {"seed-riff-wrapped.mid", 0},
+      {"seed-high-data-bytes.mid", 0},
       {"seed-controllers-only.mid", core::errorCode::invalid},
       {"seed-velocity-zero-only.mid", core::errorCode::invalid},
       {"seed-truncated.mid", core::errorCode::fileSystem},
@@ -103,6 +106,17 @@ TEST(MidiCorpus, HandMadeSeedsGiveTheirOutcome) {
       piano::loadMidiSong(corpusFolder().getChildFile("seed-tempo-at-zero-in-several-tracks.mid"));
   ASSERT_TRUE(several.ok());
   EXPECT_DOUBLE_EQ(several.value()->tempoBpm, 60.0 / 0.45);
+
+  // Of the damaged events only the running-status note after the first one is intact.
+  const auto damaged = piano::loadMidiSong(corpusFolder().getChildFile("seed-high-data-bytes.mid"));
+  ASSERT_TRUE(damaged.ok());
+  ASSERT_EQ(damaged.value()->events.size(), 2u);
+  EXPECT_TRUE(damaged.value()->events[0].message.isNoteOn());
+  EXPECT_TRUE(damaged.value()->events[1].message.isNoteOff());
+  for (const auto& event : damaged.value()->events) {
+    EXPECT_EQ(event.message.getChannel(), 16);
+    EXPECT_EQ(event.message.getNoteNumber(), 60);
+  }
 }
 
 } // namespace

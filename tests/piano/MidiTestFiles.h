@@ -36,6 +36,12 @@ public:
     body.insert(body.end(), raw.begin(), raw.end());
     return *this;
   }
+  // Adds `raw` (a message's bytes, whatever they hold) after `delta` ticks.
+  TrackBytes& event(std::uint32_t delta, const Bytes& raw) {
+    append(body, variableLength(delta));
+    append(body, raw);
+    return *this;
+  }
   // Adds a tempo meta event in microseconds per quarter note.
   TrackBytes& tempo(std::uint32_t delta, std::uint32_t microsecondsPerQuarter) {
     return event(delta, {0xff, 0x51, 0x03, static_cast<std::uint8_t>(microsecondsPerQuarter >> 16),
