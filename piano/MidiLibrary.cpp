@@ -1,6 +1,8 @@
 #include "piano/MidiLibrary.h"
 
 #include "plugins/core/AtomicFile.h"
+#include "plugins/core/JsonText.h"
+#include "plugins/core/TextFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -116,7 +118,10 @@ juce::File MidiLibrary::defaultSettingsFile() {
 }
 
 MidiLibrary::MidiLibrary(juce::File file) : settingsFile(std::move(file)) {
-  const auto root = juce::JSON::parse(settingsFile.loadFileAsString());
+  // The user's file may be damaged or hostile: read with the size and nesting limits of
+  // every user JSON file. Anything unreadable gives two empty lists.
+  const auto text = core::readTextFile(settingsFile);
+  const auto root = text ? core::parseUserJson(*text) : juce::var();
   folders = readList(root, foldersKey);
   files = readList(root, filesKey);
   rescan();

@@ -88,6 +88,36 @@ TEST_F(MidiLibraryTest, BadSettingsGiveEmptyListsAndAreNeverOverwrittenByReading
   EXPECT_FALSE(root.getChildFile("nowhere").exists());
 }
 
+TEST_F(MidiLibraryTest, HostileSettingsAreReadWithinTheLimitsOfUserFiles) {
+  ASSERT_TRUE(settings.getParentDirectory().createDirectory().wasOk());
+  struct Case {
+    const char* name;
+    juce::String document;
+  };
+  const Case cases[] = {
+      // Deep enough to exhaust the stack of a recursive parser.
+      {"100000 nested arrays", juce::String::repeatedString("[", 100000)},
+      {"deep nesting inside the folders",
+       "{\"folders\": " + juce::String::repeatedString("[", 5000) + "}"},
+      {"larger than a user file may be",
+       "{\"folders\": [\"" + juce::String::repeatedString("a", 17 * 1024 * 1024) + "\"]}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(settings.replaceWithText(c.document));
+    const MidiLibrary library(settings);
+    EXPECT_TRUE(library.getFolders().isEmpty());
+    EXPECT_TRUE(library.getFiles().isEmpty());
+    EXPECT_EQ(settings.getSize(), static_cast<juce::int64>(c.document.getNumBytesAsUTF8()));
+  }
+
+  // An integer beyond 64 bits is read as the nearest number, not through an overflow.
+  ASSERT_TRUE(settings.replaceWithText(R"({"files": [123456789012345678901234567890]})"));
+  const MidiLibrary wide(settings);
+  ASSERT_EQ(wide.getFiles().size(), 1);
+  EXPECT_DOUBLE_EQ(wide.getFiles()[0].getDoubleValue(), 1.2345678901234568e29);
+}
+
 TEST_F(MidiLibraryTest, ReadingDropsDuplicatesAndEntriesThatNameNoFile) {
   ASSERT_TRUE(settings.getParentDirectory().createDirectory().wasOk());
   ASSERT_TRUE(settings.replaceWithText(
