@@ -141,6 +141,8 @@ void PianoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
   player.prepare(sampleRate);
   outputStage.prepare(sampleRate);
   merged.ensureSize(kMergedEventBytes);
+  // Keys clicked while no audio ran are not played all at once when it starts.
+  keyboardQueue.discard();
   // The body renders pieces of at most 256 samples; below 64 its convolvers would work in
   // needlessly small partitions.
   body->prepare(sampleRate, std::max(maximumBlockSize, 64));
@@ -172,15 +174,14 @@ void PianoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
 
   applyParameters();
 
-  // The host's events, at their own positions, merged with the on-screen keyboard's: the
-  // keyboard state sees the host's notes (for its display) and adds its own. Only channel
-  // messages (at most 3 bytes) are taken: nothing else can act on the engine, and the
-  // keyboard state would copy a longer one (system exclusive) into heap memory.
+  // The host's events at their own positions, then the on-screen keyboard's notes played
+  // since the last block at its start. Only channel messages (at most 3 bytes) are taken:
+  // nothing else can act on the engine.
   merged.clear();
   for (const auto event : midi)
     if (event.numBytes <= kLongestChannelMessage)
       merged.addEvent(event.data, event.numBytes, event.samplePosition);
-  keyboardState.processNextMidiBuffer(merged, 0, n, true);
+  keyboardQueue.drainInto(merged, 0);
   player.process(merged, n);
 
   blockQuiet = quietPassing;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "piano/InstrumentBody.h"
+#include "piano/KeyboardQueue.h"
 #include "piano/MidiLibrary.h"
 #include "piano/MidiPlayer.h"
 #include "piano/ModelKind.h"
@@ -83,7 +84,7 @@ public:
   MidiPlayer& getMidiPlayer() noexcept { return player; }
   // The library of MIDI files.
   MidiLibrary& getMidiLibrary() noexcept { return library; }
-  // The state of the on-screen keyboard.
+  // The state of the on-screen keyboard; its notes reach the audio thread through a queue.
   juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
   // The preset list.
   plugins::presets::PresetManager& getPresetManager() noexcept { return presetManager; }
@@ -123,6 +124,7 @@ private:
 
   std::array<std::atomic<float>*, kParameters> parameterValues{};
   juce::MidiKeyboardState keyboardState;
+  KeyboardQueue keyboardQueue{keyboardState};
   std::array<int, 128> soundingNotes{};
   plugins::presets::PresetManager presetManager;
   MidiLibrary library;

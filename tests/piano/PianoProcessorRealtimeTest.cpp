@@ -1,7 +1,7 @@
 // The processor's audio thread under load: notes, pedals, every parameter moving, transpose
 // changes, a looping song with seeks and reloads, new responses and presets loaded from
 // another thread between blocks, at every common rate and block size. No block may allocate
-// or free memory, and the output stays finite and free of subnormal numbers.
+// or free memory or take a lock, and the output stays finite and free of subnormal numbers.
 #include "tests/piano/PianoProcessorTestSupport.h"
 #include "tests/support/AllocationGuard.h"
 
@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <mutex>
 #include <thread>
 #include <tuple>
 
@@ -110,7 +111,7 @@ TEST_P(PianoProcessorRealtimeTest, BlocksNeverAllocateAndStayFinite) {
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
     midi.ensureSize(4096);
-    int violations = 0, bad = 0, sounding = 0;
+    int violations = 0, locks = 0, bad = 0, sounding = 0;
 
     for (int step = 0; step < kSteps; ++step) {
       // Message thread, between blocks: move two parameters, so that over the steps every
@@ -152,15 +153,32 @@ TEST_P(PianoProcessorRealtimeTest, BlocksNeverAllocateAndStayFinite) {
         const norva::testing::AllocationGuard guard;
         processor.processBlock(buffer, midi);
         violations += guard.violations();
+        locks += guard.mutexLocks();
         bad += badSamples(buffer, blockSize);
       }
       sounding += processor.getEngine().countSoundingKeys() > 0 ? 1 : 0;
     }
     EXPECT_EQ(violations, 0);
+    EXPECT_EQ(locks, 0);
     EXPECT_EQ(bad, 0);
     EXPECT_GT(sounding, kSteps / 2);
     processor.releaseResources();
   }
+}
+
+TEST(RealtimeGuard, SeesEveryBlockingLockOfTheArmedThread) {
+  juce::CriticalSection section;
+  std::mutex mutex;
+  juce::MidiKeyboardState keyboard;
+  juce::MidiBuffer midi;
+  midi.ensureSize(1024);
+  const norva::testing::AllocationGuard guard;
+  { const juce::ScopedLock lock(section); }
+  { const std::lock_guard lock(mutex); }
+  // The framework's keyboard state locks on every block: the audio thread never calls it.
+  keyboard.processNextMidiBuffer(midi, 0, 64, true);
+  EXPECT_EQ(guard.mutexLocks(), 3);
+  EXPECT_GE(guard.violations(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PianoProcessorRealtimeTest,

@@ -1,7 +1,43 @@
 #include "tests/support/AllocationGuard.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NORVA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NORVA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace {
+thread_local int armedDepth = 0;
+thread_local int violationCount = 0;
+thread_local int lockCount = 0;
+} // namespace
+
+#if defined(NORVA_ADDRESS_SANITIZER)
+
+// The address sanitizer owns the allocator: replacing malloc would hand its memory to the
+// C library. It reports every allocation and free to hooks instead.
+#include <sanitizer/allocator_interface.h>
+
+namespace {
+void onAllocate(const volatile void*, std::size_t) {
+  violationCount += armedDepth > 0 ? 1 : 0;
+}
+void onFree(const volatile void* pointer) {
+  violationCount += pointer != nullptr && armedDepth > 0 ? 1 : 0;
+}
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onAllocate, onFree);
+} // namespace
+
+#else
 
 // glibc's own allocator entry points, which the wrappers below forward to.
 extern "C" {
@@ -13,9 +49,6 @@ void __libc_free(void* pointer);
 }
 
 namespace {
-thread_local int armedDepth = 0;
-thread_local int violationCount = 0;
-
 void* allocate(std::size_t size) {
   // A violation is counted, not thrown: code under test is noexcept, and a throw there
   // would end the test run instead of failing one test.
@@ -112,9 +145,32 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
   release(p);
 }
 
+#endif // NORVA_ADDRESS_SANITIZER
+
+// A blocking mutex lock (the framework's critical sections, std::mutex) on an armed thread
+// is a violation too: the audio thread never waits for another thread. The lock itself goes
+// on to the next definition (the C library's, or a sanitizer's in front of it).
+namespace {
+using MutexLock = int (*)(pthread_mutex_t*);
+std::atomic<MutexLock> nextMutexLock{nullptr};
+} // namespace
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
+  if (armedDepth > 0) {
+    ++violationCount;
+    ++lockCount;
+  }
+  auto next = nextMutexLock.load(std::memory_order_acquire);
+  if (next == nullptr) {
+    next = reinterpret_cast<MutexLock>(::dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    nextMutexLock.store(next, std::memory_order_release);
+  }
+  return next(mutex);
+}
+
 namespace norva::testing {
 
-AllocationGuard::AllocationGuard() noexcept : startCount(violationCount) {
+AllocationGuard::AllocationGuard() noexcept : startCount(violationCount), startLocks(lockCount) {
   ++armedDepth;
 }
 
@@ -124,6 +180,10 @@ AllocationGuard::~AllocationGuard() {
 
 int AllocationGuard::violations() const noexcept {
   return violationCount - startCount;
+}
+
+int AllocationGuard::mutexLocks() const noexcept {
+  return lockCount - startLocks;
 }
 
 int allocationViolations() noexcept {
