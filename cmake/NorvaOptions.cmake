@@ -62,12 +62,3 @@ function(norva_add_translation_table target namespace library)
   endif()
 endfunction()
 
-# NORVA_SANITIZE=address,undefined builds every target, the JUCE modules included, with those
-# sanitizers (tools/run-sanitized-tests.sh builds and runs the unit tests in build-sanitize/).
-# Any finding ends the process, so a test with undefined behaviour fails instead of going on.
-set(NORVA_SANITIZE "" CACHE STRING "Sanitizers to build with (for example address,undefined)")
-if(NORVA_SANITIZE)
-  add_compile_options(-fsanitize=${NORVA_SANITIZE} -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer -g1)
-  add_link_options(-fsanitize=${NORVA_SANITIZE})
-endif()

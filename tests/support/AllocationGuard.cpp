@@ -25,7 +25,9 @@ thread_local int lockCount = 0;
 
 // The address sanitizer owns the allocator: replacing malloc would hand its memory to the
 // C library. It reports every allocation and free to hooks instead.
-#include <sanitizer/allocator_interface.h>
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocate)(const volatile void*,
+                                                                            std::size_t),
+                                                         void (*onFree)(const volatile void*));
 
 namespace {
 void onAllocate(const volatile void*, std::size_t) {
