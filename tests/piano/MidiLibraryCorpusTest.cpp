@@ -9,9 +9,8 @@
 namespace {
 
 juce::Array<juce::File> corpusFiles() {
-  auto files = juce::File(__FILE__)
-                   .getParentDirectory()
-                   .getChildFile("corpus/midi_library")
+  auto files = norva::testing::repositoryRoot()
+                   .getChildFile("tests/piano/corpus/midi_library")
                    .findChildFiles(juce::File::findFiles, false, "*");
   files.sort();
   return files;
