@@ -14,12 +14,14 @@ prints the targets' figures:
 3. the spectral centroid of the first 0.3 s, layer by layer (mean over the keys, octaves).
 
 Options:
+  --load FILE.json     take the measurements of an earlier --save instead of measuring
   --save FILE.json     keep every measurement (for --before and for the plots)
   --before FILE.json   draw an earlier run's measurements beside this one's
   --plots FOLDER       write the PNG plots there
-  --fit                print the per-key, per-partial level differences (recording minus ours,
-                       layers 12 and 16) as the C++ table that tools/boardgen/PartialLevels.cpp
-                       adds to the model's partial levels
+  --fit CONTENT        print the partial levels at the recorded keys, corrected by the
+                       difference recording minus ours (layers 12 and 16), as the header
+                       tools/boardgen/MeasuredPartials.h (CONTENT: the board documents'
+                       folder, piano/content, whose current levels are corrected)
 
 Usage: sound.py RENDERER [options]
 Needs python3 with numpy, scipy, soundfile and matplotlib (Debian: python3-numpy,
@@ -39,6 +41,8 @@ import renders
 # steps below layer 16, matched on the instrument's loudness-against-velocity curve).
 LAYER_VELOCITY = {4: 74, 8: 84, 12: 93, 16: 127}
 FITTED_LAYERS = (12, 16)
+LIFT_LIMIT_DB = 30.0
+CUT_LIMIT_DB = 40.0
 PLOT_KEYS = (33, 48, 60, 69, 81, 93)
 
 
@@ -129,16 +133,42 @@ def fitted_difference(data):
         return np.nanmean(np.array(stack), axis=0)
 
 
-def print_fit(data):
-    diff = fitted_difference(data)
-    print("// Recording minus ours (dB) per recorded key (rows) and partial 1..12; nan where the")
-    print("// recording's partial is lost in its noise.")
-    print(f"constexpr std::array<int, {len(data['notes'])}> measuredNotes = {{"
+def print_fit(data, content):
+    """Prints the new table of partial levels at the recorded keys: the small grand's current
+    levels (from its board document) plus the fitted difference; where the recordings do not
+    show a partial, the current level stays."""
+    with open(os.path.join(content, "smallgrand_board.json"), encoding="utf-8") as f:
+        table = json.load(f)["calibration"]["partials"]
+    current = np.array([table["db"][table["notes"].index(n)][:analysis.PARTIALS]
+                        for n in data["notes"]], dtype=float)
+    difference = fitted_difference(data)
+    fitted = current + np.nan_to_num(difference, nan=0.0)
+    for row, known in zip(fitted, np.isfinite(difference)):
+        # Above the highest partial the recordings show, a key keeps that partial's level.
+        if known.any():
+            row[np.flatnonzero(known)[-1] + 1:] = row[np.flatnonzero(known)[-1]]
+    # A partial the strings hardly excite (one near a node of the strike point) would need a
+    # huge gain to match, which would then blow up with the slightest change of the stroke: no
+    # level is raised by more than LIFT_LIMIT_DB or lowered by more than CUT_LIMIT_DB against
+    # the fundamental.
+    # Rows are kept relative to their fundamental (the key's level is keyLevel's business).
+    fitted = np.clip(fitted - fitted[:, :1], -CUT_LIMIT_DB, LIFT_LIMIT_DB)
+    count = len(data["notes"])
+    print("// Partial levels (dB) of the recorded keys, partials 1 to 12: written by")
+    print("// tools/calibrate/sound.py --fit (see docs/sound.md); tools/boardgen/PartialLevels.cpp")
+    print("// spreads them over every key and partial.")
+    print("#pragma once\n\n#include <array>\n#include <cstddef>\n\nnamespace norva::boardgen {\n")
+    print("// Partials per recorded key.")
+    print(f"inline constexpr std::size_t kMeasuredPartials = {analysis.PARTIALS};")
+    print("// The recorded keys, ascending.")
+    print(f"inline constexpr std::array<int, {count}> measuredNotes = {{"
           + ", ".join(str(n) for n in data["notes"]) + "};")
-    print(f"constexpr std::array<std::array<double, 12>, {len(data['notes'])}> measuredDb = {{{{")
-    for row in diff:
-        print("    {" + ", ".join("nan" if not np.isfinite(v) else f"{v:.1f}" for v in row) + "},")
-    print("}};")
+    print("// One row of levels per recorded key.")
+    print(f"inline constexpr std::array<std::array<double, kMeasuredPartials>, {count}> "
+          "measuredDb = {{")
+    for row in fitted:
+        print("    {" + ", ".join(f"{v:.1f}" for v in row) + "},")
+    print("}};\n\n} // namespace norva::boardgen")
 
 
 def plot(data, before, folder):
@@ -199,7 +229,11 @@ def main():
     if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
         print(__doc__)
         return 2
-    data = measure_all(sys.argv[1])
+    if option("--load"):
+        with open(option("--load"), encoding="utf-8") as f:
+            data = json.load(f)
+    else:
+        data = measure_all(sys.argv[1])
     print_figures(data)
     if option("--save"):
         with open(option("--save"), "w", encoding="utf-8") as f:
@@ -212,8 +246,8 @@ def main():
         print_figures(before)
     if option("--plots"):
         plot(data, before, option("--plots"))
-    if "--fit" in sys.argv:
-        print_fit(data)
+    if option("--fit"):
+        print_fit(data, option("--fit"))
     return 0
 
 
