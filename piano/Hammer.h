@@ -23,6 +23,9 @@ public:
   double getStiffness() const noexcept { return stiffness; }
   // Hammer velocity, m/s.
   double getVelocity() const noexcept { return velocity; }
+  // The shortest contact a stroke at `speed` can make: the felt's elastic bounce off a rigid
+  // string, seconds (0 for a hammer that does not move).
+  static double shortestContactSeconds(const HammerParameters& parameters, double speed) noexcept;
 
 private:
   double mass = 0.003, stiffness = 4.5e9, exponent = 2.5, hysteresis = 2.5e-5;

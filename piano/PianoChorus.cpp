@@ -148,7 +148,7 @@ void PianoChorus::prepare(double sampleRate) {
   companion.allocate(kMaxModes);
   for (auto* buffer :
        {&poleRe, &poleIm, &baseRe, &baseIm, &phaseStep, &glideWeight, &stateRe, &stateIm, &strikeRe,
-        &strikeIm, &inputRe, &inputIm, &outputIm, &outputRe, &tapIm, &tapRe})
+        &strikeIm, &inputRe, &inputIm, &outputIm, &outputRe, &tapIm, &tapRe, &subRe, &subIm})
     buffer->allocate(kMaxModes);
   scratch.allocate(kChunk * kLanes);
   groupSilent.allocate(kMaxModes / kLanes);
@@ -406,17 +406,36 @@ void PianoChorus::beginStrike() noexcept {
 }
 
 float PianoChorus::advance() noexcept {
+  return advanceWith(poleRe.data(), poleIm.data());
+}
+
+float PianoChorus::advanceSubstep() noexcept {
+  return advanceWith(subRe.data(), subIm.data());
+}
+
+float PianoChorus::advanceWith(const float* re, const float* im) noexcept {
   float output = 0.0f, tapSum = 0.0f;
-  stepModes(paddedCount, poleRe.data(), poleIm.data(), outputIm.data(), outputRe.data(),
-            tapIm.data(), tapRe.data(), stateRe.data(), stateIm.data(), &output, &tapSum);
+  stepModes(paddedCount, re, im, outputIm.data(), outputRe.data(), tapIm.data(), tapRe.data(),
+            stateRe.data(), stateIm.data(), &output, &tapSum);
   if (striking) {
     float ignored = 0.0f, strikeTap = 0.0f;
-    stepModes(paddedCount, poleRe.data(), poleIm.data(), outputIm.data(), outputRe.data(),
-              tapIm.data(), tapRe.data(), strikeRe.data(), strikeIm.data(), &ignored, &strikeTap);
+    stepModes(paddedCount, re, im, outputIm.data(), outputRe.data(), tapIm.data(), tapRe.data(),
+              strikeRe.data(), strikeIm.data(), &ignored, &strikeTap);
     tapSum -= strikeTap;
   }
   lastTap = tapSum;
   return output;
+}
+
+void PianoChorus::setSubsteps(int count) noexcept {
+  const double root = 1.0 / std::clamp(count, 1, kMaxSubsteps);
+  for (std::size_t j = 0; j < paddedCount; ++j) {
+    const Complex z(poleRe[j], poleIm[j]);
+    // The principal root: every mode turns by less than half a turn per sample.
+    const Complex w = std::abs(z) > 0.0 ? std::exp(std::log(z) * root) : Complex(0.0);
+    subRe[j] = static_cast<float>(w.real());
+    subIm[j] = static_cast<float>(w.imag());
+  }
 }
 
 void PianoChorus::excite(float force) noexcept {

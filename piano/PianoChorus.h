@@ -23,6 +23,8 @@ public:
   static constexpr std::size_t kMaxModes = 512;
   // Samples over which the glide's smoothing moves 15 % of the way to its target.
   static constexpr std::size_t kGlideBlock = 256;
+  // Most sub-steps a sample can be split into while the hammer touches the strings.
+  static constexpr int kMaxSubsteps = 16;
 
   // Allocates every array at capacity.
   void prepare(double sampleRate);
@@ -57,6 +59,12 @@ public:
   void endStrike() noexcept { striking = false; }
   // One sample; returns the bridge force and stores the tap.
   float advance() noexcept;
+  // Splits the sample into `count` steps (1..kMaxSubsteps) for advanceSubstep, from the
+  // current poles; call again after the poles have changed.
+  void setSubsteps(int count) noexcept;
+  // One of the sample's sub-steps: like advance with the pole's `count`-th root. The input
+  // weights stay those of a whole sample, so a sub-step's force is divided by the count.
+  float advanceSubstep() noexcept;
   // The string displacement under the hammer, metres.
   float tap() const noexcept { return lastTap; }
   // Adds force * input weight to every mode.
@@ -92,6 +100,8 @@ public:
   double damperEngagementValue() const noexcept { return damperEngagement; }
 
 private:
+  float advanceWith(const float* re, const float* im) noexcept;
+
   double sampleTime = 1.0 / 48000.0;
   std::size_t modeCount = 0;
   std::size_t paddedCount = 0;
@@ -119,6 +129,7 @@ private:
   dsp::AlignedBuffer<float> scratch; // 64 samples x 8 lanes
   dsp::AlignedBuffer<std::uint8_t> groupSilent;
   float lastTap = 0.0f;
+  dsp::AlignedBuffer<float> subRe, subIm; // per-sub-step poles
 };
 
 } // namespace norva::piano

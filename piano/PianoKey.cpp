@@ -12,6 +12,14 @@ namespace norva::piano {
 namespace {
 
 constexpr double pi = std::numbers::pi;
+// While the hammer touches the strings, a step must resolve both the felt's bounce and the
+// string's answer at the strike point, whose first reflection comes back from the near end
+// after strikePosition / frequency seconds. Bass and middle keys resolve both with one step a
+// sample; in the treble the contact lasts a few samples and the reflection returns within one,
+// so the force chattered from sample to sample and the top keys came out brighter and louder at
+// 44.1 and 48 kHz than at 192 kHz. There the sample is split into sub-steps.
+constexpr double kStepsPerContact = 32.0;   // steps over the shortest possible contact
+constexpr double kStepsPerReflection = 6.0; // steps over the near reflection's round trip
 
 } // namespace
 
@@ -96,6 +104,12 @@ void PianoKey::strike(const Strike& stroke) noexcept {
   chorus.setStruckStrings(struck);
   chorus.beginStrike();
   hammer.strike(parameters, speed, 0.0);
+  const double contactSamples = Hammer::shortestContactSeconds(parameters, speed) / sampleTime;
+  const double reflectionSamples = note.strikePosition / note.frequency / sampleTime;
+  const double steps = std::max(contactSamples > 0.0 ? kStepsPerContact / contactSamples : 1.0,
+                                kStepsPerReflection / reflectionSamples);
+  contactSubsteps = static_cast<int>(
+      std::clamp(std::ceil(steps), 1.0, static_cast<double>(PianoChorus::kMaxSubsteps)));
   strikeScale = static_cast<float>(std::clamp(stroke.excitationScale, 0.05, 4.0));
   sounding = true;
 }
@@ -116,13 +130,31 @@ void PianoKey::render(std::span<float> output, bool followGlide) noexcept {
   if (followGlide)
     chorus.updateGlide(output.size());
   std::size_t i = 0;
-  for (; i < output.size() && hammer.isActive(); ++i) {
-    const float out = chorus.advance();
-    const double force = hammer.step(chorus.tap() / strikeScale, sampleTime);
-    chorus.excite(static_cast<float>(force) * strikeScale);
-    if (!hammer.isActive())
-      chorus.endStrike();
-    output[i] += out;
+  if (contactSubsteps == 1) {
+    for (; i < output.size() && hammer.isActive(); ++i) {
+      const float out = chorus.advance();
+      const double force = hammer.step(chorus.tap() / strikeScale, sampleTime);
+      chorus.excite(static_cast<float>(force) * strikeScale);
+      if (!hammer.isActive())
+        chorus.endStrike();
+      output[i] += out;
+    }
+  } else if (hammer.isActive()) {
+    chorus.setSubsteps(contactSubsteps);
+    const double dt = sampleTime / contactSubsteps;
+    const float share = strikeScale / static_cast<float>(contactSubsteps);
+    for (; i < output.size() && hammer.isActive(); ++i) {
+      float out = 0.0f;
+      for (int s = 0; s < contactSubsteps; ++s) {
+        // The sample's bridge force is read where the sample falls, after its last step.
+        out = chorus.advanceSubstep();
+        const double force = hammer.step(chorus.tap() / strikeScale, dt);
+        chorus.excite(static_cast<float>(force) * share);
+      }
+      if (!hammer.isActive())
+        chorus.endStrike();
+      output[i] += out;
+    }
   }
   if (i < output.size())
     chorus.renderBlock(output.subspan(i));

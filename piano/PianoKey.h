@@ -67,6 +67,7 @@ private:
   PianoChorus chorus;
   Hammer hammer;
   float strikeScale = 1.0f;
+  int contactSubsteps = 1; // hammer and string steps per sample while they touch
   double sampleTime = 1.0 / 48000.0;
   bool sounding = false;
   bool configured = false;

@@ -146,18 +146,25 @@ TEST_P(EmbeddedBoard, CarriesTheStatedValues) {
   for (int note = 21; note <= 108; ++note) {
     EXPECT_EQ(board.keyModalLevel(note), board.keyZoneLevel(note)) << note;
     EXPECT_GT(board.keyModalLevel(note), std::pow(10.0, -50.0 / 20.0)) << note;
-    EXPECT_LT(board.keyModalLevel(note), std::pow(10.0, -10.0 / 20.0)) << note;
+    EXPECT_LT(board.keyModalLevel(note), std::pow(10.0, -5.0 / 20.0)) << note;
   }
-  // Per-partial levels: neutral below 2 kHz, a lift of at most 12 dB above it that never falls
-  // with the partial's frequency.
-  EXPECT_EQ(board.partialLevel(60, 1), 1.0);
-  EXPECT_EQ(board.partialLevel(60, 7), 1.0);  // 1.8 kHz
-  EXPECT_GT(board.partialLevel(60, 16), 1.5); // 4.2 kHz
-  EXPECT_LE(board.partialLevel(60, 100), std::pow(10.0, 12.0 / 20.0) + 1e-9);
-  for (int note = 21; note <= 108; ++note)
-    for (int partial = 2; partial <= 48; ++partial)
-      ASSERT_GE(board.partialLevel(note, partial), board.partialLevel(note, partial - 1))
-          << note << " " << partial;
+  // Per-partial levels, fitted to recordings: relative to the fundamental, no partial raised
+  // by more than 30 dB or lowered by more than 40 dB, and every partial above the twelfth at
+  // the twelfth's level. The three models share the table.
+  const BoardData& reference = boardData(ModelKind::smallGrand);
+  for (int note = 21; note <= 108; ++note) {
+    EXPECT_EQ(board.partialLevel(note, 1), 1.0) << note;
+    for (int partial = 2; partial <= 48; ++partial) {
+      const double level = board.partialLevel(note, partial);
+      ASSERT_GE(level, std::pow(10.0, -40.0 / 20.0) - 1e-6) << note << " " << partial;
+      ASSERT_LE(level, std::pow(10.0, 30.0 / 20.0) + 1e-6) << note << " " << partial;
+      if (partial > 12) {
+        ASSERT_EQ(level, board.partialLevel(note, 12)) << note << " " << partial;
+      }
+      ASSERT_EQ(level, reference.partialLevel(note, partial)) << note << " " << partial;
+    }
+  }
+  EXPECT_LT(board.partialLevel(60, 4), 0.5); // the recordings' C4: its fourth partial far down
   EXPECT_EQ(board.couplingCalibration(69, 1), 1.1 * 2.2);
 }
 

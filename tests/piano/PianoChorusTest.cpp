@@ -222,3 +222,33 @@ TEST(PianoChorus, RenderBlockMatchesScalarReference) {
     }
   }
 }
+
+// A sample split into sub-steps (as while the hammer touches the strings) moves every mode as
+// far as one whole step: the sub-step poles are the roots of the sample's poles.
+TEST(PianoChorus, SubstepsAddUpToOneSample) {
+  for (const int key : {60, 96}) {
+    for (const int substeps : {1, 3, PianoChorus::kMaxSubsteps}) {
+      SCOPED_TRACE(testing::Message() << "key " << key << ", " << substeps << " sub-steps");
+      Chorus whole, split;
+      whole.configure(note(key), {-0.2, 0.0, 0.2});
+      split.configure(note(key), {-0.2, 0.0, 0.2});
+      whole.chorus.beginStrike();
+      split.chorus.beginStrike();
+      whole.chorus.excite(30.0f);
+      split.chorus.excite(30.0f);
+      split.chorus.setSubsteps(substeps);
+      double peak = 0.0, tapPeak = 0.0;
+      for (int t = 0; t < 2000; ++t) {
+        const float expected = whole.chorus.advance();
+        float stepped = 0.0f;
+        for (int s = 0; s < substeps; ++s)
+          stepped = split.chorus.advanceSubstep();
+        peak = std::max(peak, std::abs(static_cast<double>(expected)));
+        tapPeak = std::max(tapPeak, std::abs(static_cast<double>(whole.chorus.tap())));
+        ASSERT_NEAR(stepped, expected, 1e-3 * peak + 1e-6) << "sample " << t;
+        ASSERT_NEAR(split.chorus.tap(), whole.chorus.tap(), 1e-3 * tapPeak + 1e-12)
+            << "sample " << t;
+      }
+    }
+  }
+}

@@ -7,9 +7,10 @@
 
 namespace norva::boardgen {
 
-// One row of 48 levels (dB, partials 1 to 48) for each key from 21 to 108. A gentle lift of
-// the partials above 2 kHz, rising with their frequency, that restores the presence of the
-// upper partials a microphone picks up from the strings' and hammers' high-frequency motion.
+// One row of 48 levels (dB, partials 1 to 48) for each key from 21 to 108: the voicing of the
+// strings' spectrum, fitted to recordings of a real grand (tools/calibrate/sound.py). What the
+// fit corrects (the felt's spectrum, the way real strings and bridge pass their partials on) is
+// common to pianos, so every model takes the same correction on top of its own physics.
 std::vector<std::vector<double>> partialLevelsDb(piano::ModelKind kind);
 
 } // namespace norva::boardgen

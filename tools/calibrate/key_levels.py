@@ -9,7 +9,8 @@ board's current table plus the difference between the target and the measured lo
 
 the target is flat, at the same loudness on every model (TARGET_DB), and falls by 4 dB over the
 top octave (C7 to C8), where a real piano's short strings speak more weakly. TARGET_DB leaves
-about 3 dB of headroom above a fortissimo seven-note chord with the sustain pedal down.
+every factory preset below full scale on a fortissimo seven-note chord with the sustain pedal
+down (the default settings about 5 dB below it; see the test PresetHeadroom).
 
 The correction has two parts. Its trend, smoothed over nine keys (three quarters of an octave),
 evens out how strongly each part of the keyboard reaches the microphones (the bridge coupling
@@ -42,8 +43,8 @@ MODELS = [("smallgrand_board.json", 0, "smallGrand"), ("upright_board.json", 1, 
 VELOCITY = 80
 SPACING = 1.5  # seconds between strokes
 WINDOW = 0.4  # seconds of each stroke that are measured
-KEEP_DB = 2.0  # how far a key may stay louder or softer than its neighbours' trend, dB
-TARGET_DB = -34.0  # K-weighted mean square of a mezzo-forte stroke (sum of both channels), dB
+KEEP_DB = 1.5  # how far a key may stay louder or softer than its neighbours' trend, dB
+TARGET_DB = -37.0  # K-weighted mean square of a mezzo-forte stroke (sum of both channels), dB
 
 
 def write_midi(path):
