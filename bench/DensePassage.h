@@ -3,7 +3,7 @@
 // them), then left to ring.
 #pragma once
 
-#include "piano/PianoEngine.h"
+#include "piano/engine/PianoEngine.h"
 
 namespace norva::bench {
 

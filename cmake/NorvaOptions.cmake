@@ -38,9 +38,24 @@ function(norva_add_glob_library name)
   endif()
 endfunction()
 
-# norva_add_translation_table(target NAMESPACE LIBRARY): embeds the de.txt beside the calling
-# CMakeLists as the resource "de_txt" of NAMESPACE (header NAMESPACE.h) and links it into
-# LIBRARY, whether that is a static or (still source-less) interface library.
+# norva_add_folder_library(name LIBS libs...): library `name` from the .cpp files of the calling
+# folder itself (its subfolders are libraries of their own), linking LIBS publicly. A folder
+# of headers only gives an interface library carrying LIBS.
+function(norva_add_folder_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(_sources)
+    add_library(${name} STATIC ${_sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE norva_warnings)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O3>)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+  endif()
+endfunction()
+
 # juce_add_binary_data, with the embedded files as dependencies of the generated sources: JUCE's
 # own rule depends only on the list of file names, so an edited file would not be embedded again.
 function(norva_add_binary_data target namespace)
@@ -51,6 +66,9 @@ function(norva_add_binary_data target namespace)
     APPEND DEPENDS ${ARGN})
 endfunction()
 
+# norva_add_translation_table(target NAMESPACE LIBRARY): embeds the de.txt beside the calling
+# CMakeLists as the resource "de_txt" of NAMESPACE (header NAMESPACE.h) and links it into
+# LIBRARY, whether that is a static or (still source-less) interface library.
 function(norva_add_translation_table target namespace library)
   norva_add_binary_data(${target} ${namespace} ${CMAKE_CURRENT_SOURCE_DIR}/de.txt)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE TRUE)

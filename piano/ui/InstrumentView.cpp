@@ -1,9 +1,9 @@
 #include "piano/ui/InstrumentView.h"
 
-#include "piano/EngineActivity.h"
-#include "piano/PianoModel.h"
-#include "piano/PianoParameters.h"
-#include "piano/PianoProcessor.h"
+#include "piano/engine/EngineActivity.h"
+#include "piano/model/PianoModel.h"
+#include "piano/processor/PianoParameters.h"
+#include "piano/processor/PianoProcessor.h"
 
 #include <algorithm>
 #include <cmath>

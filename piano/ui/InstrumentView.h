@@ -2,8 +2,8 @@
 // lit by what the engine reports as vibrating.
 #pragma once
 
-#include "piano/BoardData.h"
-#include "piano/ModelKind.h"
+#include "piano/board/BoardData.h"
+#include "piano/model/ModelKind.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 // The inside of the instrument: case, soundboard, bridges, iron frame and strings, drawn once
 // per size into a cached layer, and what vibrates, drawn over it on every repaint.
-#include "piano/ActionResonator.h"
+#include "piano/action/ActionResonator.h"
 #include "piano/ui/InstrumentMaterials.h"
 #include "piano/ui/InstrumentView.h"
 #include "plugins/ui/Theme.h"

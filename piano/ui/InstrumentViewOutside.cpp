@@ -1,6 +1,6 @@
 // The outside of the instrument: lid or front panel, keyboard and pedals, the microphone
 // pair and the header with the lid switch and the legend.
-#include "piano/PianoModel.h"
+#include "piano/model/PianoModel.h"
 #include "piano/ui/InstrumentMaterials.h"
 #include "piano/ui/InstrumentView.h"
 #include "plugins/JuceCompat.h"

@@ -1,7 +1,7 @@
 // The piano's control panel as data: what the panel view builds for the piano editor.
-#include "piano/BoardData.h"
-#include "piano/PianoParameters.h"
-#include "piano/PianoProcessor.h"
+#include "piano/board/BoardData.h"
+#include "piano/processor/PianoParameters.h"
+#include "piano/processor/PianoProcessor.h"
 #include "piano/ui/InstrumentView.h"
 
 #include <initializer_list>

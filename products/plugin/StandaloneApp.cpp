@@ -5,7 +5,7 @@
 // window's size with its position; and when no audio device is open, or the device stops
 // (the JACK server went away), a line at the top of the window says so and opens the audio
 // settings when clicked; the settings say what to do when they list no device.
-#include "piano/PianoProcessor.h"
+#include "piano/processor/PianoProcessor.h"
 #include "plugins/JuceCompat.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>

@@ -4,7 +4,7 @@
 // that reads back as the lists it had plus that folder.
 #pragma once
 
-#include "piano/MidiLibrary.h"
+#include "piano/midi/MidiLibrary.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the hand-made seed files of the MIDI corpus (tests/piano/corpus/midi/seed-*.mid):
+"""Writes the hand-made seed files of the MIDI corpus (tests/piano/midi/corpus/midi/seed-*.mid):
 good files of each kind and the damaged shapes the reader must survive."""
 import os
 import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "piano", "corpus", "midi")
+OUT = os.path.join(HERE, "..", "piano", "midi", "corpus", "midi")
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "common"))
 from smf import vlq  # noqa: E402
 

@@ -1,8 +1,8 @@
 // libFuzzer harness: arbitrary bytes through the MIDI file reader and the song conversion.
 // Any input must either load into a well-formed song or fail with one of the two read
 // errors; everything else (a crash, a sanitizer report, a broken invariant) aborts.
-#include "piano/MidiBytes.h"
-#include "piano/MidiSong.h"
+#include "piano/midi/MidiBytes.h"
+#include "piano/midi/MidiSong.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tests/piano/PianoProcessorTestSupport.h"
+#include "tests/piano/processor/PianoProcessorTestSupport.h"
 #include "tools/render/ProcessorSetup.h"
 #include "tools/render/RenderOptions.h"
 

@@ -1,6 +1,6 @@
 #include "tools/boardgen/Geometry.h"
 
-#include "piano/PianoModel.h"
+#include "piano/model/PianoModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Per-key voicing levels of the three models: the "keyLevel" tables of the board documents.
 #pragma once
 
-#include "piano/ModelKind.h"
+#include "piano/model/ModelKind.h"
 
 #include <array>
 

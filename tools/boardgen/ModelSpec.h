@@ -3,7 +3,7 @@
 // bridges, frame bars) and the construction constants of its case, strings and soundboard.
 #pragma once
 
-#include "piano/ModelKind.h"
+#include "piano/model/ModelKind.h"
 
 #include <array>
 #include <string>

@@ -1,7 +1,7 @@
 // Per-partial output levels of the three models: the "partials" tables of the board documents.
 #pragma once
 
-#include "piano/ModelKind.h"
+#include "piano/model/ModelKind.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // a preset and single parameter values; and lists what can be asked for.
 #pragma once
 
-#include "piano/PianoProcessor.h"
+#include "piano/processor/PianoProcessor.h"
 
 #include <string>
 #include <utility>

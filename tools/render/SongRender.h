@@ -2,7 +2,7 @@
 // collects the stereo output until the sound has rung out.
 #pragma once
 
-#include "piano/PianoProcessor.h"
+#include "piano/processor/PianoProcessor.h"
 
 #include <functional>
 #include <vector>

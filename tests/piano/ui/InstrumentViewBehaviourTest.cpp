@@ -1,7 +1,7 @@
 // The instrument view as a person uses it, through the component's own mouse handlers: keys
 // played by clicks and drags, the microphone pair dragged, the lid switched from the view,
 // the host and a preset, tooltips, and repaints only while something moves.
-#include "piano/EngineActivity.h"
+#include "piano/engine/EngineActivity.h"
 #include "piano/ui/InstrumentMaterials.h"
 #include "tests/piano/ui/InstrumentViewTestSupport.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "piano/ui/InstrumentView.h"
-#include "tests/piano/PianoProcessorTestSupport.h"
+#include "tests/piano/processor/PianoProcessorTestSupport.h"
 #include "tests/plugins/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // makes of them for each model, the texts in both languages, the gain-reduction meter's
 // wiring, and the whole panel drawn in the piano's look (images kept in
 // build/test-output/ui/piano).
-#include "piano/PianoParameters.h"
-#include "piano/PianoProcessor.h"
+#include "piano/processor/PianoParameters.h"
+#include "piano/processor/PianoProcessor.h"
 #include "piano/ui/CorvelLookAndFeel.h"
 #include "piano/ui/InstrumentView.h"
 #include "plugins/i18n/FoundationTranslations.h"
@@ -14,7 +14,7 @@
 #include "plugins/ui/PanelView.h"
 #include "plugins/ui/Switch.h"
 #include "plugins/ui/Theme.h"
-#include "tests/piano/PianoProcessorTestSupport.h"
+#include "tests/piano/processor/PianoProcessorTestSupport.h"
 #include "tests/plugins/ui/UiTestSupport.h"
 
 #include <NorvaCorvelTranslations.h>

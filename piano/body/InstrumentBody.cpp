@@ -1,0 +1,407 @@
+#include "piano/body/InstrumentBody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace norva::piano {
+namespace {
+
+// Longest zone delay: 20 ms of sound travel (about 6.9 m of path difference).
+constexpr double kZoneDelaySeconds = 0.02;
+// A full travel of the lid takes this long, s.
+constexpr double kLidTravelSeconds = 0.3;
+// The lid filters are redesigned when the lid moved this far since their last design.
+constexpr float kLidRedesignStep = 0.004f;
+// Above this position the lid counts as open and its filters are skipped.
+constexpr float kLidOpen = 0.998f;
+// The arrivals are recomputed when the distance moved this far.
+constexpr float kArrivalStep = 0.002f;
+// Response caches: smaller changes of warmth or room size keep the loaded response.
+constexpr double kResponseStep = 0.01;
+// Head of the room convolver's non-uniform partitioning, samples.
+constexpr int kRoomHeadSize = 2048;
+// Natural stereo width: the width value that leaves the image unchanged.
+constexpr float kNaturalWidth = 0.7f;
+// Share of the direct strings at soundboard amount 0.
+constexpr float kDirectShare = 0.35f;
+// Air loss: 18 kHz at the close microphones, halved at the far ones.
+constexpr double kCloseCutoffHz = 18000.0;
+// Filter states below this magnitude are set to zero after each piece.
+constexpr float kStateFloor = 1e-20f;
+// Cutoff of the low-pass right after prepare, Hz (before the first piece sets its own).
+constexpr double kPreparedCutoffHz = 12000.0;
+
+// Lid filters: shape, frequency, q and gain in dB for a fully closed lid.
+struct LidBand {
+  EqShape shape;
+  double frequencyHz;
+  double q;
+  double closedGainDb;
+};
+constexpr std::array<LidBand, 3> kLidBands{{
+    {EqShape::highShelf, 1600.0, 0.6, -7.0}, // the closed lid shades the upper mids...
+    {EqShape::highShelf, 5000.0, 0.7, -5.0}, // ...and the highs even more,
+    {EqShape::peaking, 280.0, 1.1, 4.5},     // while the case box booms a little
+}};
+// Broadband loss of a closed lid, dB, and how far it narrows the image.
+constexpr double kLidClosedGainDb = -3.0;
+constexpr float kLidClosedNarrowing = 0.3f;
+
+int paddedToEight(int count) {
+  return (count + 7) / 8 * 8;
+}
+
+// One-pole gain coefficient g / (1 + g), g = tan(pi fc / fs).
+float onePoleG(double cutoffHz, double sampleRate) {
+  const double g = std::tan(std::numbers::pi * cutoffHz / sampleRate);
+  return static_cast<float>(g / (1.0 + g));
+}
+
+} // namespace
+
+InstrumentBody::InstrumentBody() : plate(0), room(kRoomHeadSize) {}
+
+InstrumentBody::~InstrumentBody() = default;
+
+void InstrumentBody::prepare(double newSampleRate, int maximumBlockSize) {
+  const std::lock_guard<std::mutex> lock(responseMutex);
+  sampleRate = newSampleRate;
+  maximumBlock = std::clamp(maximumBlockSize, 1, kMaxBlock);
+  scratchStride = paddedToEight(maximumBlock);
+
+  // Responses made for this rate stay (re-prepared for the block size); others go, and the
+  // next updateResponses replaces them since their rate differs.
+  const bool keep = responseRate == newSampleRate;
+  plate.prepare(newSampleRate, maximumBlock, keep);
+  room.prepare(newSampleRate, maximumBlock, keep);
+  if (!keep)
+    responseRate = 0.0;
+
+  plateScratch.allocate(static_cast<std::size_t>(2 * scratchStride));
+  roomScratch.allocate(static_cast<std::size_t>(2 * scratchStride));
+  lineLength = static_cast<int>(std::floor(kZoneDelaySeconds * newSampleRate)) + 1;
+  lines.allocate(kZones * static_cast<std::size_t>(lineLength));
+  writeIndex = 0;
+  silentRun = lineLength;
+  arrivalBoard = nullptr;
+  arrivalDistance = -1.0f;
+  tapCount = {0, 0};
+
+  for (auto& filter : lowPass) {
+    filter.sampleRate = newSampleRate;
+    filter.g = onePoleG(std::min(0.49 * newSampleRate, kPreparedCutoffHz), newSampleRate);
+    filter.state = 0.0f;
+  }
+  // The lid filters depend on the rate: the next movement redesigns them.
+  lidDesigned = -1.0f;
+  for (auto& channel : lidFilters)
+    for (auto& filter : channel)
+      filter.clear();
+}
+
+void InstrumentBody::reset() noexcept {
+  for (auto& channel : lidFilters)
+    for (auto& filter : channel)
+      filter.clear();
+  plate.reset();
+  room.reset();
+  lines.clear();
+  silentRun = lineLength;
+  for (auto& filter : lowPass)
+    filter.state = 0.0f;
+}
+
+bool InstrumentBody::Request::sameAs(const Request& other) const noexcept {
+  const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  return model == other.model && same(value, other.value) && same(rate, other.rate);
+}
+
+void InstrumentBody::updateResponses(ModelKind model, double warmth, double roomSize) noexcept {
+  // The synthesis allocates and checks its arguments: a failure (invalid values, memory)
+  // leaves the response in use playing and the program running.
+  try {
+    const std::lock_guard<std::mutex> lock(responseMutex);
+    plate.collectRetired();
+    room.collectRetired();
+    if (!(sampleRate > 0.0))
+      return;
+    const bool rateChanged = responseRate != sampleRate;
+    const int modelIndex = static_cast<int>(model);
+    const bool knownModel = modelIndex >= 0 && modelIndex < kModelCount;
+    const Request plateRequest{modelIndex, warmth, sampleRate};
+    if (knownModel &&
+        (rateChanged || modelIndex != responseModel ||
+         std::abs(warmth - responseWarmth) > kResponseStep) &&
+        !(failedPlate && failedPlate->sameAs(plateRequest))) {
+      try {
+        plate.load(toBuffer(synthesisePlate(boardData(model), warmth, sampleRate, kPlateSeed)));
+        responseModel = modelIndex;
+        responseWarmth = warmth;
+        failedPlate.reset();
+        ++plateCount;
+      } catch (...) {
+        failedPlate = plateRequest;
+        ++failureCount;
+      }
+    }
+    const Request roomRequest{-1, roomSize, sampleRate};
+    if ((rateChanged || std::abs(roomSize - responseRoomSize) > kResponseStep) &&
+        !(failedRoom && failedRoom->sameAs(roomRequest))) {
+      try {
+        room.load(toBuffer(synthesiseRoom(roomShapeFor(roomSize), sampleRate, kRoomSeed)));
+        responseRoomSize = roomSize;
+        failedRoom.reset();
+        ++roomCount;
+      } catch (...) {
+        failedRoom = roomRequest;
+        ++failureCount;
+      }
+    }
+    responseRate = sampleRate;
+  } catch (...) {
+    ++failureCount; // the lock itself failed: try again at the next update
+  }
+}
+
+bool InstrumentBody::responsesReady() const noexcept {
+  return plate.isInPlace() && room.isInPlace();
+}
+
+void InstrumentBody::updateLid(float target, int samples) noexcept {
+  const auto maxStep =
+      static_cast<float>(static_cast<double>(samples) / (kLidTravelSeconds * sampleRate));
+  lidPosition += std::clamp(target - lidPosition, -maxStep, maxStep);
+  if (std::abs(lidPosition - lidDesigned) < kLidRedesignStep)
+    return;
+  designLid();
+}
+
+void InstrumentBody::designLid() noexcept {
+  const double closed = 1.0 - static_cast<double>(lidPosition);
+  for (auto& channel : lidFilters)
+    for (std::size_t i = 0; i < kLidBands.size(); ++i) {
+      const LidBand& band = kLidBands[i];
+      channel[i].design(static_cast<int>(band.shape), sampleRate, band.frequencyHz, band.q,
+                        band.closedGainDb * closed);
+    }
+  lidGain = static_cast<float>(std::pow(10.0, kLidClosedGainDb * closed / 20.0));
+  lidWidth = 1.0f - kLidClosedNarrowing * static_cast<float>(closed);
+  lidDesigned = lidPosition;
+}
+
+void InstrumentBody::updateArrivals(const BoardData& board, float distance) noexcept {
+  if (&board == arrivalBoard && std::abs(distance - arrivalDistance) < kArrivalStep)
+    return;
+  arrivalBoard = &board;
+  arrivalDistance = distance;
+  for (std::size_t side = 0; side < 2; ++side) {
+    int count = 0;
+    for (std::size_t zone = 0; zone < kZones; ++zone) {
+      const ZoneArrival a =
+          zoneArrivals(board, static_cast<int>(zone), static_cast<BoardData::Side>(side),
+                       static_cast<double>(distance), sampleRate);
+      arrivals[zone][side] = a;
+      // Taps without gain add nothing; they are left out of the mix.
+      const Tap candidates[] = {{static_cast<int>(zone), a.closeDelay, a.closeGain},
+                                {static_cast<int>(zone), a.closeLidDelay, a.closeLidGain},
+                                {static_cast<int>(zone), a.farDelay, a.farGain},
+                                {static_cast<int>(zone), a.farLidDelay, a.farLidGain}};
+      for (const Tap& tap : candidates)
+        if (tap.gain != 0.0f)
+          taps[side][static_cast<std::size_t>(count++)] = {
+              tap.zone, std::clamp(tap.delay, 0, lineLength - 1), tap.gain};
+    }
+    tapCount[side] = count;
+  }
+}
+
+InstrumentBody::Gains InstrumentBody::gainsFor(const Perspective& perspective, double sampleRate,
+                                               float lidWidthFactor) noexcept {
+  Gains gains;
+  const float s = perspective.soundboardAmount;
+  const float u = perspective.micDistance;
+  gains.board = s;
+  gains.direct = (1.0f - s) * kDirectShare;
+  gains.width = perspective.width / kNaturalWidth * lidWidthFactor;
+  const double cutoff = std::min(
+      std::max(kCloseCutoffHz * std::pow(0.5, static_cast<double>(u)), 1.0), 0.49 * sampleRate);
+  gains.cutoffHz = static_cast<float>(cutoff);
+  gains.lowPassG = onePoleG(cutoff, sampleRate);
+  gains.room = perspective.roomAmount * (0.3f + 0.7f * u);
+  gains.dry = 1.0f - 0.6f * u * perspective.roomAmount;
+  return gains;
+}
+
+void InstrumentBody::process(juce::AudioBuffer<float>& buffer, int start, int count,
+                             const PianoEngine::Section& section, const BoardData& board,
+                             const Perspective& perspective) noexcept {
+  if (maximumBlock < 1 || buffer.getNumChannels() < 2 || start < 0)
+    return;
+  // Never past the end of the buffer or of any section signal.
+  std::size_t available = static_cast<std::size_t>(std::max(buffer.getNumSamples() - start, 0));
+  for (const auto* span :
+       {&section.soundboardLeft, &section.soundboardRight, &section.zone0, &section.zone1,
+        &section.zone2, &section.zone3, &section.directLeft, &section.directRight})
+    available = std::min(available, span->size());
+  const int total = std::min(count, static_cast<int>(available));
+  float* out0 = buffer.getWritePointer(0, start);
+  float* out1 = buffer.getWritePointer(1, start);
+  for (int done = 0; done < total;) {
+    const int piece = std::min(total - done, maximumBlock);
+    processPiece(out0 + done, out1 + done, section, static_cast<std::size_t>(done), piece, board,
+                 perspective);
+    done += piece;
+  }
+}
+
+void InstrumentBody::mixZones(const PianoEngine::Section& section, std::size_t offset,
+                              int count) noexcept {
+  const std::array<const float*, kZones> zone{
+      section.zone0.data() + offset, section.zone1.data() + offset, section.zone2.data() + offset,
+      section.zone3.data() + offset};
+  std::array<float*, kZones> line{};
+  for (std::size_t z = 0; z < kZones; ++z)
+    line[z] = lines.data() + z * static_cast<std::size_t>(lineLength);
+  float* left = plateScratch.data();
+  float* right = plateScratch.data() + scratchStride;
+  const int length = lineLength;
+  int w = writeIndex;
+  for (int j = 0; j < count; ++j) {
+    for (std::size_t z = 0; z < kZones; ++z)
+      line[z][w] = zone[z][j];
+    std::array<float, 2> sum{0.0f, 0.0f};
+    for (std::size_t side = 0; side < 2; ++side)
+      for (int t = 0; t < tapCount[side]; ++t) {
+        const Tap& tap = taps[side][static_cast<std::size_t>(t)];
+        int read = w - tap.delay; // a delay of 0 reads the sample just written
+        if (read < 0)
+          read += length;
+        sum[side] += tap.gain * line[static_cast<std::size_t>(tap.zone)][read];
+      }
+    left[j] = sum[0];
+    right[j] = sum[1];
+    if (++w == length)
+      w = 0;
+  }
+  writeIndex = w;
+  // Once the lines have taken a whole line length of silence they hold nothing else.
+  bool silent = true;
+  for (std::size_t z = 0; z < kZones; ++z)
+    for (int j = 0; j < count; ++j)
+      silent &= zone[z][j] == 0.0f;
+  silentRun = silent ? std::min(silentRun + count, length) : 0;
+}
+
+bool InstrumentBody::isQuiet(const Perspective& perspective) const noexcept {
+  if (maximumBlock < 1 || silentRun < lineLength || !plate.isQuiet() || !room.isQuiet())
+    return false;
+  for (const OnePole& filter : lowPass)
+    if (filter.state != 0.0f)
+      return false;
+  // An open lid that stays open skips its filters; otherwise they must be at rest.
+  const bool staysOpen =
+      lidPosition >= kLidOpen && std::clamp(perspective.lidOpening, 0.0f, 1.0f) >= kLidOpen;
+  if (!staysOpen)
+    for (const auto& channel : lidFilters)
+      for (const EqBiquad& filter : channel)
+        if (filter.s1 != 0.0f || filter.s2 != 0.0f)
+          return false;
+  return true;
+}
+
+void InstrumentBody::passQuiet(juce::AudioBuffer<float>& buffer, int start, int count,
+                               const BoardData& board, const Perspective& perspective) noexcept {
+  if (maximumBlock < 1 || buffer.getNumChannels() < 2 || start < 0)
+    return;
+  const int total = std::min(count, std::max(buffer.getNumSamples() - start, 0));
+  if (total < 1)
+    return;
+  juce::FloatVectorOperations::clear(buffer.getWritePointer(0, start), total);
+  juce::FloatVectorOperations::clear(buffer.getWritePointer(1, start), total);
+  // The same steps as process, piece by piece, without the signal work.
+  for (int done = 0; done < total;) {
+    const int piece = std::min(total - done, maximumBlock);
+    updateArrivals(board, perspective.micDistance);
+    writeIndex = (writeIndex + piece) % lineLength;
+    plate.passQuiet(piece);
+    updateLid(std::clamp(perspective.lidOpening, 0.0f, 1.0f), piece);
+    room.passQuiet(piece);
+    done += piece;
+  }
+}
+
+void InstrumentBody::processPiece(float* out0, float* out1, const PianoEngine::Section& section,
+                                  std::size_t offset, int count, const BoardData& board,
+                                  const Perspective& perspective) noexcept {
+  updateArrivals(board, perspective.micDistance);
+
+  // The zones through their arrivals, then through the plate.
+  mixZones(section, offset, count);
+  float* plateLeft = plateScratch.data();
+  float* plateRight = plateScratch.data() + scratchStride;
+  plate.process(plateLeft, plateRight, count);
+
+  // The board's own output plus the plate.
+  const float* boardLeft = section.soundboardLeft.data() + offset;
+  const float* boardRight = section.soundboardRight.data() + offset;
+  for (int j = 0; j < count; ++j) {
+    out0[j] = boardLeft[j] + plateLeft[j];
+    out1[j] = boardRight[j] + plateRight[j];
+  }
+
+  updateLid(std::clamp(perspective.lidOpening, 0.0f, 1.0f), count);
+  const Gains gains = gainsFor(perspective, sampleRate, lidWidth);
+  for (auto& filter : lowPass)
+    filter.g = gains.lowPassG;
+
+  // Board against direct strings, lid, air loss and width.
+  const float* directLeft = section.directLeft.data() + offset;
+  const float* directRight = section.directRight.data() + offset;
+  const bool lidClosing = lidPosition < kLidOpen;
+  auto& [lidLeft, lidRight] = lidFilters;
+  auto& [lowLeft, lowRight] = lowPass;
+  for (int j = 0; j < count; ++j) {
+    float x0 = gains.board * out0[j] + gains.direct * directLeft[j];
+    float x1 = gains.board * out1[j] + gains.direct * directRight[j];
+    if (lidClosing) {
+      for (std::size_t f = 0; f < 3; ++f) {
+        x0 = lidLeft[f].processSample(x0);
+        x1 = lidRight[f].processSample(x1);
+      }
+      x0 *= lidGain;
+      x1 *= lidGain;
+    }
+    const float v0 = (x0 - lowLeft.state) * lowLeft.g;
+    const float y0 = v0 + lowLeft.state;
+    lowLeft.state = y0 + v0;
+    const float v1 = (x1 - lowRight.state) * lowRight.g;
+    const float y1 = v1 + lowRight.state;
+    lowRight.state = y1 + v1;
+    const float mid = (y0 + y1) * 0.5f;
+    const float side = (y0 - y1) * 0.5f;
+    out0[j] = mid + gains.width * side;
+    out1[j] = mid - gains.width * side;
+  }
+  // States this small are silence; left alone they would stick just above the smallest
+  // normal number and the body would never come to rest.
+  for (OnePole& filter : lowPass)
+    filter.state = std::abs(filter.state) < kStateFloor ? 0.0f : filter.state;
+  if (lidClosing)
+    for (auto& channel : lidFilters)
+      for (EqBiquad& filter : channel)
+        filter.settle();
+
+  // The room.
+  float* roomLeft = roomScratch.data();
+  float* roomRight = roomScratch.data() + scratchStride;
+  std::copy_n(out0, count, roomLeft);
+  std::copy_n(out1, count, roomRight);
+  room.process(roomLeft, roomRight, count);
+  for (int j = 0; j < count; ++j) {
+    out0[j] = gains.dry * out0[j] + gains.room * roomLeft[j];
+    out1[j] = gains.dry * out1[j] + gains.room * roomRight[j];
+  }
+}
+
+} // namespace norva::piano

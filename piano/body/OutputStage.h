@@ -1,0 +1,81 @@
+// The last step of every audio block: a three-band tone control, an optional stereo-linked
+// compressor and a smoothed output volume, applied in place to channels 0 and 1.
+#pragma once
+
+#include "dsp/dynamics/Compressor.h"
+#include "piano/body/EqBiquad.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+
+namespace norva::piano {
+
+// Tone control, compressor and volume. `prepare`, `reset` and `process` run on the audio
+// thread (prepare also while audio is stopped); the gain reduction may be read from any thread.
+class OutputStage {
+public:
+  // The output settings of one block, filled by the processor.
+  struct Settings {
+    float eqLowDb = 0.0f;       // low shelf gain, dB
+    float eqMidDb = 0.0f;       // mid peak gain, dB
+    float eqHighDb = 0.0f;      // high shelf gain, dB
+    bool compressorOn = false;  // compressor switch
+    float thresholdDb = -18.0f; // compressor threshold, dB
+    float ratio = 3.0f;         // compressor ratio
+    float attackMs = 15.0f;     // compressor attack, ms
+    float releaseMs = 200.0f;   // compressor release, ms
+    float makeupDb = 0.0f;      // compressor make-up gain, dB
+    float volumeDb = 0.0f;      // output volume, dB
+  };
+
+  // Number of tone bands (low, mid, high).
+  static constexpr int kBands = 3;
+
+  OutputStage();
+
+  // Stores the rate, prepares the compressor (6 dB knee), marks every band undesigned and
+  // clears all states.
+  void prepare(double sampleRate) noexcept;
+  // Clears the filter states and the compressor; publishes 0 dB gain reduction.
+  void reset() noexcept;
+  // Redesigns each band whose gain moved by 0.01 dB or more since its last design.
+  void updateFilters(const Settings& settings) noexcept;
+  // Processes channels 0 and 1 of the first `numSamples` samples in place; a buffer with
+  // fewer than two channels is left untouched.
+  void process(juce::AudioBuffer<float>& buffer, int numSamples, const Settings& settings) noexcept;
+
+  // When the stage is at rest (tone filters without state, compressor holding no reduction,
+  // volume settled), takes the block's settings as process would and returns true: a silent
+  // block then comes out silent and unchanged, so process need not run. Returns false
+  // otherwise (the caller then runs process).
+  bool passQuiet(const Settings& settings) noexcept;
+
+  // The compressor's gain reduction after the latest block, dB (0 or negative).
+  float getGainReductionDb() const noexcept {
+    return gainReduction.load(std::memory_order_relaxed);
+  }
+  // Whether a band (0 low, 1 mid, 2 high) is filtering (its gain is beyond 0.05 dB).
+  bool isBandActive(int band) const noexcept { return bandActive[static_cast<std::size_t>(band)]; }
+  // The smoothed linear volume gain now.
+  float getVolumeGain() const noexcept { return volumeGain; }
+
+private:
+  void publish(float db) noexcept { gainReduction.store(db, std::memory_order_relaxed); }
+  // Applies the compressor settings of a block (a compressor just switched on starts clear).
+  void setUpCompressor(const Settings& settings) noexcept;
+  // The volume glide's per-sample coefficient at the prepared rate.
+  float volumeStep() const noexcept;
+
+  double sampleRate = 44100.0;
+  std::array<EqBiquad, 2 * kBands> filters{}; // low, mid, high left; then the same right
+  std::array<float, kBands> designedGainDb{};
+  std::array<bool, kBands> bandActive{};
+  dsp::dynamics::Compressor compressor;
+  bool compressorWasOn = false;
+  float volumeGain = 1.0f;
+  std::atomic<float> gainReduction{0.0f};
+};
+
+} // namespace norva::piano

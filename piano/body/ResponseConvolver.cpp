@@ -1,0 +1,238 @@
+#include "piano/body/ResponseConvolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace norva::piano {
+namespace {
+
+// Length of the cross-fade from an old response to a new one, s (the framework's own).
+constexpr double kFadeSeconds = 0.05;
+// Two channels: left and right.
+constexpr int kChannels = 2;
+// Input below this magnitude counts as silence (-180 dBFS, far below any audible tail).
+constexpr float kSilence = 1e-9f;
+// Quiet count of a convolver whose state was just cleared: silent however long its response.
+constexpr std::int64_t kCleared = std::numeric_limits<std::int64_t>::max() / 2;
+
+int paddedToEight(int count) {
+  return (count + 7) / 8 * 8;
+}
+
+} // namespace
+
+// A convolver with its response loaded, and the generation of that response.
+struct ResponseConvolver::Loaded {
+  std::unique_ptr<juce::dsp::Convolution> convolver;
+  std::uint32_t generation = 0;
+  // Input samples of silence after which the output is silent as well: the response's length
+  // plus the buffering of its partitions (the head, or the whole block, and one host block).
+  std::int64_t ringSamples = 0;
+};
+
+ResponseConvolver::ResponseConvolver(int headSizeInSamples)
+    : headSize(std::max(headSizeInSamples, 0)) {}
+
+ResponseConvolver::~ResponseConvolver() {
+  delete waiting.exchange(nullptr);
+  delete retired.exchange(nullptr);
+  delete current;
+  delete previous;
+}
+
+void ResponseConvolver::prepare(double newSampleRate, int maximumBlockSize, bool keepResponse) {
+  sampleRate = newSampleRate;
+  maximumBlock = std::max(maximumBlockSize, 1);
+  fadeLength = std::max(1, static_cast<int>(std::lround(kFadeSeconds * newSampleRate)));
+  const auto scratch = static_cast<std::size_t>(kChannels * paddedToEight(maximumBlock));
+  fadingOut.allocate(scratch);
+
+  collectRetired();
+  delete previous;
+  previous = nullptr;
+  fading = false;
+  fadePosition = 0;
+  quietSamples = kCleared;
+  resting = false;
+  Loaded* held = waiting.exchange(nullptr);
+  if (keepResponse) {
+    const juce::dsp::ProcessSpec spec{newSampleRate, static_cast<juce::uint32>(maximumBlock),
+                                      static_cast<juce::uint32>(kChannels)};
+    for (Loaded* loaded : {current, held})
+      if (loaded != nullptr)
+        loaded->convolver->prepare(spec);
+    waiting.store(held);
+    settled.store(current != nullptr ? current->generation : 0);
+  } else {
+    delete held;
+    delete current;
+    current = nullptr;
+    waitingGeneration.store(0);
+    settled.store(0);
+  }
+  playing.store(current != nullptr);
+}
+
+void ResponseConvolver::load(juce::AudioBuffer<float>&& response) {
+  collectRetired();
+  if (!(sampleRate > 0.0))
+    return;
+  auto loaded = std::make_unique<Loaded>();
+  loaded->convolver =
+      headSize > 0
+          ? std::make_unique<juce::dsp::Convolution>(juce::dsp::Convolution::NonUniform{headSize})
+          : std::make_unique<juce::dsp::Convolution>();
+  const juce::dsp::ProcessSpec spec{sampleRate, static_cast<juce::uint32>(maximumBlock),
+                                    static_cast<juce::uint32>(kChannels)};
+  loaded->ringSamples =
+      response.getNumSamples() + 2 * (std::max(headSize, maximumBlock) + maximumBlock);
+  auto& convolver = *loaded->convolver;
+  // The first prepare sets the rate and block size the response is built for; the load is
+  // queued for the convolver's loader thread; the second prepare runs whatever is queued
+  // right here and makes the response current, so it is in place when this returns and the
+  // audio thread never sees the framework's own loading or cross-fade.
+  convolver.prepare(spec);
+  convolver.loadImpulseResponse(
+      std::move(response), sampleRate, juce::dsp::Convolution::Stereo::yes,
+      juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+  convolver.prepare(spec);
+  loaded->generation = ++lastGeneration;
+  if (lastGeneration == 0) // 0 means "none": skip it when the counter wraps
+    loaded->generation = ++lastGeneration;
+
+  const std::uint32_t generation = loaded->generation;
+  delete waiting.exchange(loaded.release(), std::memory_order_acq_rel);
+  waitingGeneration.store(generation, std::memory_order_release);
+  requested.store(generation, std::memory_order_release);
+}
+
+void ResponseConvolver::collectRetired() {
+  delete retired.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+bool ResponseConvolver::isInPlace() const noexcept {
+  const std::uint32_t wanted = requested.load(std::memory_order_acquire);
+  if (wanted == 0)
+    return false;
+  if (settled.load(std::memory_order_acquire) == wanted)
+    return true;
+  return !playing.load(std::memory_order_acquire) &&
+         waitingGeneration.load(std::memory_order_acquire) == wanted;
+}
+
+void ResponseConvolver::reset() noexcept {
+  if (current != nullptr)
+    current->convolver->reset();
+  if (fading)
+    finishFade();
+  quietSamples = kCleared;
+  resting = false;
+}
+
+bool ResponseConvolver::restsOnSilence(float* left, float* right, int count) noexcept {
+  float peak = 0.0f;
+  for (int i = 0; i < count; ++i)
+    peak = std::max(peak, std::max(std::abs(left[i]), std::abs(right[i])));
+  if (peak >= kSilence) {
+    quietSamples = 0;
+    resting = false;
+    return false;
+  }
+  // Everything louder has left the convolver once the quiet has outlasted the response; from
+  // then on the convolver's state holds only silence and its output is silence.
+  resting = !fading && quietSamples >= current->ringSamples;
+  quietSamples = std::min(quietSamples + count, current->ringSamples);
+  if (resting) {
+    std::fill_n(left, count, 0.0f);
+    std::fill_n(right, count, 0.0f);
+  }
+  return resting;
+}
+
+bool ResponseConvolver::isQuiet() const noexcept {
+  if (previous == nullptr && waiting.load(std::memory_order_acquire) != nullptr)
+    return false;
+  return current == nullptr || (!fading && quietSamples >= current->ringSamples);
+}
+
+void ResponseConvolver::passQuiet(int count) noexcept {
+  if (previous != nullptr && !fading)
+    retirePrevious(); // as process would: the retired slot may have been taken until now
+  if (current == nullptr || count < 1)
+    return;
+  quietSamples = std::min(quietSamples + std::min(count, maximumBlock), current->ringSamples);
+  resting = true;
+}
+
+void ResponseConvolver::takeWaiting() noexcept {
+  Loaded* next = waiting.exchange(nullptr, std::memory_order_acq_rel);
+  if (next == nullptr)
+    return;
+  if (current == nullptr) {
+    current = next;
+    settled.store(next->generation, std::memory_order_release);
+    playing.store(true, std::memory_order_release);
+    return;
+  }
+  previous = current;
+  current = next;
+  fading = true;
+  fadePosition = 0;
+}
+
+void ResponseConvolver::retirePrevious() noexcept {
+  Loaded* expected = nullptr;
+  if (retired.compare_exchange_strong(expected, previous, std::memory_order_acq_rel))
+    previous = nullptr;
+}
+
+void ResponseConvolver::finishFade() noexcept {
+  fading = false;
+  settled.store(current->generation, std::memory_order_release);
+  retirePrevious();
+}
+
+void ResponseConvolver::run(Loaded& loaded, float* left, float* right, int count) noexcept {
+  float* channels[kChannels] = {left, right};
+  juce::dsp::AudioBlock<float> block(channels, kChannels, static_cast<std::size_t>(count));
+  loaded.convolver->process(juce::dsp::ProcessContextReplacing<float>(block));
+}
+
+void ResponseConvolver::process(float* left, float* right, int count) noexcept {
+  if (count < 1)
+    return;
+  count = std::min(count, maximumBlock);
+  if (previous == nullptr)
+    takeWaiting();
+  else if (!fading)
+    retirePrevious(); // faded out earlier, the retired slot was still taken
+  if (current == nullptr)
+    return;
+  if (restsOnSilence(left, right, count))
+    return;
+  if (!fading) {
+    run(*current, left, right, count);
+    return;
+  }
+
+  const auto stride = static_cast<std::size_t>(paddedToEight(maximumBlock));
+  float* oldLeft = fadingOut.data();
+  float* oldRight = fadingOut.data() + stride;
+  std::copy_n(left, count, oldLeft);
+  std::copy_n(right, count, oldRight);
+  run(*previous, oldLeft, oldRight, count);
+  run(*current, left, right, count);
+  const float step = 1.0f / static_cast<float>(fadeLength);
+  for (int i = 0; i < count; ++i) {
+    const float share = std::min(1.0f, static_cast<float>(fadePosition + i + 1) * step);
+    left[i] = oldLeft[i] + share * (left[i] - oldLeft[i]);
+    right[i] = oldRight[i] + share * (right[i] - oldRight[i]);
+  }
+  fadePosition += count;
+  if (fadePosition >= fadeLength)
+    finishFade();
+}
+
+} // namespace norva::piano

@@ -1,0 +1,908 @@
+#include "piano/engine/PianoEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace norva::piano {
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+// How long the soundboard stage keeps running after the last activity, seconds.
+constexpr double kTailSeconds = 1.5;
+// Pulses may be scheduled at most this many samples ahead of the ring position.
+constexpr int kPulseReach = 1792;
+// Impact noise below this amplitude is no longer rendered.
+constexpr float kNoiseFloor = 1e-6f;
+// Filter states below this magnitude are set to zero at the end of a section.
+constexpr float kStateFloor = 1e-20f;
+
+float clampUnit(float x) {
+  return std::clamp(x, 0.0f, 1.0f);
+}
+
+// The sustain pedal's damper curve: dampers rest below 0.15 and are fully lifted above 0.62.
+double pedalDamper(double sustain) {
+  const double p = std::clamp((0.62 - sustain) / 0.47, 0.0, 1.0);
+  return p * p * p;
+}
+
+std::size_t zoneOfKey(std::size_t k) {
+  return 4 * k / 88;
+}
+
+// How many of the next `limit` samples a decaying amplitude still sounds: it is multiplied
+// by `decay` after every sample and sounds while `sounds(amplitude)` holds.
+template <typename Sounds>
+std::size_t samplesWhile(float amplitude, float decay, std::size_t limit, Sounds sounds) {
+  std::size_t count = 0;
+  for (; count < limit && sounds(amplitude); ++count)
+    amplitude *= decay;
+  return count;
+}
+
+} // namespace
+
+PianoEngine::PianoEngine() : activity(std::make_unique<EngineActivity>()) {
+  damperEngagement.fill(1.0);
+  damperRate.fill(50.0);
+  damperSoftness.fill(1.0f);
+  damperReference.fill(0.0f);
+  registerGain.fill(1.0f);
+}
+
+void PianoEngine::prepare(double newSampleRate) {
+  registerGainsValid = false;
+  setRegisterLevels(bassLevel, trebleLevel);
+
+  sampleRate = newSampleRate;
+  sampleTime = 1.0 / newSampleRate;
+  for (PianoKey& key : keys)
+    key.prepare(newSampleRate);
+  sympathetic.prepare(newSampleRate);
+  soundboard.prepare(newSampleRate);
+  frame.prepare(newSampleRate, 16);
+  action.prepare(newSampleRate);
+
+  impactNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.004));
+  sympatheticNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.08));
+
+  // One-pole 20 Hz high-pass of the direct channels.
+  const double t = std::tan(pi * std::min(0.49 * newSampleRate, 20.0) / newSampleRate);
+  for (OnePole& filter : directFilters) {
+    filter.sampleRate = newSampleRate;
+    filter.highPass = true;
+    filter.state = 0.0f;
+    filter.coefficient = static_cast<float>(t / (1.0 + t));
+  }
+  prepared = true;
+  clock = 0;
+  controlledUntil = 0;
+  setModel(model);
+  updatePanning();
+  publishCountdown = static_cast<int>(std::floor(0.02 / sampleTime));
+}
+
+void PianoEngine::reset() noexcept {
+  for (PianoKey& key : keys)
+    key.reset();
+  sympathetic.reset();
+  soundboard.reset();
+  frame.reset();
+  action.reset();
+  for (Ring& ring : knockPulses)
+    ring.fill(0.0f);
+  for (Ring& ring : portPulses)
+    ring.fill(0.0f);
+  framePulse.fill(0.0f);
+  pulseRemaining = 0;
+  knockEnergy = 0.0f;
+  impactNoise.fill(0.0f);
+  sympatheticNoise = 0.0f;
+  keyStates.fill(KeyState{});
+  for (auto& state : keyHighPass)
+    state.fill(0.0f);
+  sympatheticLowPass.fill(0.0f);
+  sympatheticPrevious.fill(0.0f);
+  for (auto& state : portFilterState)
+    state.fill(0.0);
+  for (OnePole& filter : directFilters)
+    filter.state = 0.0f;
+  keyPeak.fill(0.0f);
+  framePeak = 0.0f;
+  tailSamples = 0;
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    damperRate[k] = 50.0;
+    damperSoftness[k] = 1.0f;
+    damperReference[k] = 0.0f;
+    applyDamper(k, 1.0);
+    sympathetic.setStruck(static_cast<int>(k), false);
+  }
+}
+
+void PianoEngine::setModel(ModelKind kind) noexcept {
+  model = kind;
+  if (!prepared)
+    return;
+  const ScaleDesign& design = scaleDesign(kind);
+  soundboard.select(kind);
+  soundboard.setPerspective(perspective[0], perspective[1]);
+  const BoardData& data = board();
+
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    const int note = static_cast<int>(k) + 21;
+    const NoteParameters parameters = computeNote(design, note, 440.0);
+    PianoKey& key = keys[k];
+    key.setNote(parameters);
+    key.setBridgeCoupling(soundboard.bridgeCoupling(static_cast<int>(k)));
+    key.setLongitudinalCoupling(data.longitudinalCoupling);
+    for (int n = 1; n <= static_cast<int>(PianoChorus::kMaxPartials); ++n)
+      partialLevels[k][static_cast<std::size_t>(n - 1)] =
+          static_cast<float>(data.partialLevel(note, n));
+    key.setPartialLevels(partialLevels[k]);
+    keyModalLevel[k] = static_cast<float>(data.keyModalLevel(note));
+    keyZoneLevel[k] = static_cast<float>(data.keyZoneLevel(note));
+    // Two one-poles at half the fundamental keep sub-fundamental motion off the board.
+    keyHighPassCoefficient[k] =
+        static_cast<float>(1.0 - std::exp(-pi * parameters.frequency * sampleTime));
+    keyHighPass[k].fill(0.0f);
+  }
+
+  std::array<dsp::modal::Mode, 16> modes{};
+  const std::size_t frameModes = std::min<std::size_t>(data.frame.frequencyHz.size(), 16);
+  for (std::size_t i = 0; i < frameModes; ++i) {
+    const double f = data.frame.frequencyHz[i];
+    const double w = 2.0 * pi * f;
+    // The frame's modes share one Q; the output weight turns displacement into acceleration.
+    modes[i] = {f, w / (2.0 * data.frame.q), 0.005, static_cast<float>(0.019 * w * w), 0.0f};
+  }
+  frame.setModes({modes.data(), frameModes});
+  frame.reset();
+
+  frameGain = static_cast<float>(data.frameGain);
+  outputLevel = static_cast<float>(std::pow(10.0, data.outputDb / 20.0));
+  inverseOutputLevel = 1.0f / outputLevel;
+
+  // Second-order Butterworth low-pass at the board's crossover for the port forces.
+  const double fc = data.crossoverHz;
+  const double t = std::tan(pi * fc * sampleTime);
+  const double d = 1.0 / (1.0 + std::sqrt(2.0) * t + t * t);
+  portFilter = {t * t * d, 2.0 * t * t * d, t * t * d, 2.0 * (t * t - 1.0) * d,
+                (1.0 - std::sqrt(2.0) * t + t * t) * d};
+  for (auto& state : portFilterState)
+    state.fill(0.0);
+
+  damperEngagement.fill(1.0);
+  damperSettling.fill(false);
+  damperRate.fill(50.0);
+  damperSoftness.fill(1.0f);
+  damperReference.fill(0.0f);
+  sympatheticHighPass = static_cast<float>(1.0 - std::exp(-2.0 * pi * fc * sampleTime));
+  sympatheticLowPass.fill(0.0f);
+  sympatheticPrevious.fill(0.0f);
+  tailSamples = 0;
+  updateSympatheticNotes(false);
+  updatePanning();
+}
+
+void PianoEngine::updateSympatheticNotes(bool revoicing) noexcept {
+  const ScaleDesign& design = scaleDesign(model);
+  std::array<NoteParameters, kKeys> notes;
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    notes[k] = computeNote(design, static_cast<int>(k) + 21, 440.0);
+    const int index = static_cast<int>(k);
+    sympathetic.setNote(index, notes[k], voicing, board(), soundboard.bridgeCoupling(index),
+                        revoicing);
+    // A key still sounding plays its own strings (after a new model none sounds).
+    sympathetic.setStruck(index, keys[k].isSounding());
+    sympathetic.setDamperEngagement(index, damperEngagement[k], true);
+  }
+  // The duplex segments and the coupling follow the model alone, not the voicing.
+  if (revoicing)
+    return;
+  sympathetic.setDuplex(notes, board());
+  sympathetic.setCoupling(static_cast<float>(board().sympathetic));
+}
+
+void PianoEngine::setVoicing(const Voicing& newVoicing) noexcept {
+  const bool rebuild = newVoicing.inharmonicity != voicing.inharmonicity ||
+                       newVoicing.sustain != voicing.sustain ||
+                       newVoicing.trebleDamping != voicing.trebleDamping;
+  voicing = newVoicing;
+  // A voicing change keeps the strings' vibration: moving a knob must not cut the ringing.
+  if (rebuild && prepared)
+    updateSympatheticNotes(true);
+}
+
+void PianoEngine::setStereoImage(float newWidth, float newPosition) noexcept {
+  newWidth = clampUnit(newWidth);
+  newPosition = clampUnit(newPosition);
+  if (newWidth == width && newPosition == position)
+    return;
+  width = newWidth;
+  position = newPosition;
+  updatePanning();
+}
+
+void PianoEngine::setPerspective(float distance, float warmth) noexcept {
+  perspective = {distance, warmth};
+  soundboard.setPerspective(distance, warmth);
+}
+
+void PianoEngine::setDynamics(float value) noexcept {
+  dynamics = std::clamp(value, 0.25f, 4.0f);
+}
+
+void PianoEngine::setActionNoise(float value) noexcept {
+  actionNoise = std::clamp(value, 0.0f, 4.0f);
+}
+
+void PianoEngine::setRegisterLevels(float bassDb, float trebleDb) noexcept {
+  if (registerGainsValid && bassDb == bassLevel && trebleDb == trebleLevel)
+    return;
+  bassLevel = bassDb;
+  trebleLevel = trebleDb;
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    // The bass level is full up to note 36 and gone at 48; the treble starts at 66 and is
+    // full from 84.
+    const double wb = std::clamp((27.0 - static_cast<double>(k)) / 12.0, 0.0, 1.0);
+    const double wt = std::clamp((static_cast<double>(k) - 45.0) / 18.0, 0.0, 1.0);
+    registerGain[k] = static_cast<float>(std::pow(10.0, (bassDb * wb + trebleDb * wt) / 20.0));
+  }
+  registerGainsValid = true;
+}
+
+void PianoEngine::updatePanning() noexcept {
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    const double a = static_cast<double>(k) / 87.0 - position;
+    const double b = 2.0 * width * a;
+    double left = 0.0, right = 0.0;
+    if (b < -1.0) {
+      left = 1.0;
+    } else if (b > 1.0) {
+      left = std::cos(pi / 2.0);
+      right = 1.0;
+    } else {
+      const double theta = (b + 1.0) * pi / 4.0;
+      left = std::cos(theta);
+      right = std::sin(theta);
+    }
+    const double d = 1.0 / (1.0 + 1.5 * a * a); // farther keys sound softer
+    panLeft[k] = static_cast<float>(d * left);
+    panRight[k] = static_cast<float>(d * right);
+  }
+  if (!prepared)
+    return;
+  const BoardData& data = board();
+  for (std::size_t z = 0; z < kZones; ++z) {
+    const double c = (data.zones[z].centreKey - 21) / 87.0;
+    zoneGain[z] = static_cast<float>((1.0 / (1.0 + 1.5 * (c - position) * (c - position))) /
+                                     (1.0 / (1.0 + 1.5 * (c - 0.5) * (c - 0.5))) *
+                                     std::pow(10.0, data.zoneDb[z] / 20.0));
+  }
+}
+
+double PianoEngine::hammerSpeedFor(float velocity, double curve) noexcept {
+  return std::pow(7.0, std::pow(static_cast<double>(std::clamp(velocity, 0.0f, 1.0f)), curve));
+}
+
+float PianoEngine::random() noexcept {
+  std::uint32_t x = randomState;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  randomState = x;
+  return static_cast<float>(static_cast<std::int32_t>(x) * (1.0 / 2147483648.0));
+}
+
+void PianoEngine::extendTail(double seconds) noexcept {
+  tailSamples = std::max(tailSamples, static_cast<int>(std::floor(seconds / sampleTime)));
+}
+
+void PianoEngine::noteOn(int note, float velocity) noexcept {
+  if (note < 21 || note > 108 || !prepared)
+    return;
+  const auto k = static_cast<std::size_t>(note - 21);
+  float e = 0.45f + (velocity - 0.45f) * dynamics;
+  KeyState& state = keyStates[k];
+  state.gapBefore = state.sinceUp;
+  state.held = true;
+  state.releasing = false;
+  state.sinceDown = 0.0;
+  e = std::clamp(e, 0.02f, 1.0f);
+  // Excitation scale, 1 at MIDI velocity 76 (0.531422257 = 0.27 + 0.73 * (76/127)^2).
+  const double s = (0.27 + 0.73 * static_cast<double>(e) * e) / 0.531422257;
+  const BoardData& data = board();
+  const double r1 = random();
+  const double v = std::pow(7.0, std::pow(static_cast<double>(e), velocityCurve)) *
+                   data.dynamicsSpeedFactor(note, e) * (1.0 + 0.02 * r1);
+
+  Strike stroke;
+  stroke.hammerSpeed = v;
+  stroke.excitationScale = s;
+  stroke.unaCorda = unaCorda;
+  stroke.upright = scaleDesign(model).upright;
+  stroke.voicing = voicing;
+  const double r2 = random();
+  stroke.voicing.hardness *= 1.0 + 0.04 * r2;
+  keys[k].strike(stroke);
+
+  activity->storeFloat(EngineActivity::kVelocity + k, e);
+  activity->countStrike(k);
+
+  damperEngagement[k] = 0.0;
+  damperSettling[k] = false;
+  damperReference[k] = 0.0f;
+  damperSoftness[k] = 1.0f;
+  keys[k].setDamperEngagement(0.0, true);
+  sympathetic.setDamperEngagement(static_cast<int>(k), 0.0, true);
+  sympathetic.setStruck(static_cast<int>(k), true);
+
+  const auto [share, frameShare] = data.knockShares(note);
+  const double x = std::pow(v, 1.1) * share * data.knock * s * actionNoise * 0.0013;
+  // Knocks close together add in energy, not in amplitude.
+  const double A = std::sqrt(static_cast<double>(knockEnergy) * knockEnergy + x * x) - knockEnergy;
+  knockEnergy += static_cast<float>(A);
+  for (std::size_t z = 0; z < kZones; ++z)
+    schedulePulse(knockPulses[z], 0.005, A * (z == zoneOfKey(k) ? 0.4 : 0.2), 0.004);
+  schedulePulse(framePulse, 0.0012, frameShare * A, 0.004);
+
+  action.keyDown(k, static_cast<float>(v),
+                 static_cast<float>(s * actionNoise * inverseOutputLevel * data.knock *
+                                    (x > 0.0 ? A / x : 0.0)));
+  const auto w = data.zoneWeights(static_cast<int>(k));
+  for (std::size_t z = 0; z < kZones; ++z)
+    impactNoise[z] +=
+        static_cast<float>(actionNoise * inverseOutputLevel * data.hammerNoise * w[z] * 0.006 * v);
+  extendTail(kTailSeconds);
+}
+
+void PianoEngine::noteOff(int note, float velocity) noexcept {
+  if (note < 21 || note > 108 || !prepared)
+    return;
+  const auto k = static_cast<std::size_t>(note - 21);
+  KeyState& state = keyStates[k];
+  const bool wasHeld = state.held;
+  state.held = false;
+  activity->storeFloat(EngineActivity::kVelocity + k, 0.0f);
+  const float r = clampUnit(velocity);
+  if (!wasHeld)
+    return;
+  double delay = 0.0;
+  state.sinceUp = 0.0;
+  if (state.gapBefore < 0.16) {
+    delay = state.sinceDown < 0.3 ? 0.1 : 0.0; // a fast repetition
+  } else {
+    delay = 0.07 - 0.4 * state.sinceDown; // a short press keeps the damper up a little longer
+  }
+  if (delay > 0.0) {
+    state.releasing = true;
+    state.releaseVelocity = r;
+    state.releaseDelay = delay;
+  } else {
+    finishRelease(k, r);
+  }
+}
+
+void PianoEngine::finishRelease(std::size_t k, float r) noexcept {
+  const KeyState& state = keyStates[k];
+  const double p = (0.62 - sustain) / 0.47;
+  const bool willDamp = keys[k].getNote().hasDamper && !state.held && !state.sostenutoHeld &&
+                        !state.releasing && (p > 1.0 || (p >= 0.0 && p * p * p > 0.5));
+  const BoardData& data = board();
+  if (actionNoise > 0.0f) {
+    action.keyUp(k, r, static_cast<float>(actionNoise * inverseOutputLevel * data.damperNoise),
+                 willDamp);
+    const double h = data.damperNoise * actionNoise * 8e-5 * (0.4 + 1.2 * r);
+    for (std::size_t z = 0; z < kZones; ++z)
+      schedulePulse(knockPulses[z], 0.008, h * (z == zoneOfKey(k) ? 0.4 : 0.2), 0.006);
+    extendTail(kTailSeconds);
+  }
+  // The damper falls in 8 ms at full release velocity and in 45 ms at zero.
+  damperRate[k] = 1.0 / (0.008 + 0.037 * (1.0 - r));
+  if (willDamp && keys[k].isSounding()) {
+    const auto port = static_cast<std::size_t>(data.keyPorts[k].lower);
+    schedulePulse(portPulses[port], 0.006,
+                  actionNoise * inverseOutputLevel * data.damperNoise * 0.0015 * (r + 0.3), 0.0);
+    extendTail(kTailSeconds);
+  }
+}
+
+double PianoEngine::damperEngagementFor(std::size_t k) const noexcept {
+  const KeyState& state = keyStates[k];
+  if (state.held || state.sostenutoHeld || state.releasing)
+    return 0.0;
+  return pedalDamper(sustain);
+}
+
+void PianoEngine::applyEngagement(std::size_t k, double a, bool settled) noexcept {
+  PianoKey& key = keys[k];
+  if (a < 0.5) {
+    damperSoftness[k] = 1.0f;
+    damperReference[k] = 0.0f;
+    key.setDamperEngagement(a, settled);
+  } else if (damperReference[k] <= 0.0f) {
+    damperSoftness[k] = 1.0f;
+    damperReference[k] = std::max(key.energy(), 1e-20f);
+    key.setDamperEngagement(a, settled);
+  } else {
+    key.setDamperEngagement(damperSoftness[k] * a, settled);
+  }
+  sympathetic.setDamperEngagement(static_cast<int>(k), a, settled);
+}
+
+void PianoEngine::applyDamper(std::size_t k, double engagement, bool settled) noexcept {
+  damperEngagement[k] = engagement;
+  damperSettling[k] = !settled;
+  applyEngagement(k, engagement, settled);
+}
+
+void PianoEngine::updateDampers() noexcept {
+  for (std::size_t k = 0; k < kKeys; ++k)
+    applyDamper(k, damperEngagementFor(k));
+}
+
+void PianoEngine::advanceKeyTimers(std::size_t count) noexcept {
+  const double delta = static_cast<double>(count) * sampleTime;
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    KeyState& state = keyStates[k];
+    state.sinceDown = std::min(state.sinceDown + delta, 10.0);
+    state.sinceUp = std::min(state.sinceUp + delta, 10.0);
+    // A delayed release completes in the first section that starts once its delay is over,
+    // to the sample (the processor ends its sections there), not in the section during
+    // which it runs out: longer sections would release earlier.
+    if (state.releasing) {
+      if (samplesUntilRelease(state) == 0) {
+        state.releasing = false;
+        finishRelease(k, state.releaseVelocity);
+      } else {
+        state.releaseDelay -= delta;
+      }
+    }
+  }
+}
+
+bool PianoEngine::controlsBusy() const noexcept {
+  for (std::size_t k = 0; k < kKeys; ++k)
+    if (damperSettling[k] || damperEngagement[k] != damperEngagementFor(k) ||
+        (damperReference[k] > 0.0f && keys[k].isSounding()) || keys[k].isGliding())
+      return true;
+  return false;
+}
+
+void PianoEngine::moveDampers(std::size_t count) noexcept {
+  const double delta = static_cast<double>(count) * sampleTime;
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    PianoKey& key = keys[k];
+    // As a damped string dies away its damper grips less: down to 0.8 of full in the bass
+    // and 0.15 from note 60 up.
+    if (damperReference[k] > 0.0f && key.isSounding()) {
+      const double ratio = key.energy() / damperReference[k];
+      const double o = (static_cast<double>(k) + 21.0 - 28.0) / 32.0;
+      const double floor = o < 0.0 ? 0.8 : o > 1.0 ? 0.15 : 0.8 - 0.65 * o;
+      const double u = std::max(std::pow(std::min(ratio, 1.0), 0.35), floor);
+      if (std::abs(u - damperSoftness[k]) > 0.04 * damperSoftness[k]) {
+        damperSoftness[k] = static_cast<float>(u);
+        key.setDamperEngagement(u * damperEngagement[k]);
+      }
+    }
+    const double target = damperEngagementFor(k);
+    const double from = damperEngagement[k];
+    if (from != target) {
+      const double step = delta * damperRate[k];
+      const double moved =
+          target > from ? std::min(target, from + step) : std::max(target, from - step);
+      // The strings feel the damper's mean engagement over the section (it moves at a
+      // constant rate until it arrives), so a travel counted in long sections damps as
+      // much as one counted in short ones.
+      const double moving = step > 0.0 ? std::min(std::abs(moved - from) / step, 1.0) : 0.0;
+      const double mean = 0.5 * (from + moved) * moving + moved * (1.0 - moving);
+      damperEngagement[k] = moved;
+      damperSettling[k] = true;
+      applyEngagement(k, mean, false);
+    } else if (damperSettling[k]) {
+      // Whatever the section length, the travel ends exactly at the target.
+      applyDamper(k, target, true);
+    }
+  }
+}
+
+void PianoEngine::setSustainPedal(float value) noexcept {
+  const float old = sustain;
+  sustain = clampUnit(value);
+  if (!prepared)
+    return;
+  const BoardData& data = board();
+  const double n = actionNoise * inverseOutputLevel * data.pedalNoise;
+  if (old < 0.5f && sustain >= 0.5f) {
+    sympatheticNoise += static_cast<float>(3.6 * n);
+    action.pedalDown(static_cast<float>(n), sustain);
+    schedulePulse(knockPulses[1], 0.008, 2.8 * 0.004 * n, 0.0);
+    schedulePulse(knockPulses[2], 0.008, 1.7 * 0.004 * n, 0.0);
+    extendTail(kTailSeconds);
+  } else if (old >= 0.3f && sustain < 0.3f) {
+    schedulePulse(knockPulses[1], 0.008, 0.004 * n, 0.0);
+    schedulePulse(knockPulses[2], 0.008, 0.6 * 0.004 * n, 0.0);
+    action.pedalUp(static_cast<float>(n));
+    extendTail(kTailSeconds);
+  }
+  // Released pedal: the dampers descend in 120 ms; otherwise they travel in 30 ms.
+  const double rate = old > sustain ? 25.0 / 3.0 : 100.0 / 3.0;
+  for (std::size_t k = 0; k < kKeys; ++k)
+    if (!keyStates[k].held)
+      damperRate[k] = rate;
+}
+
+void PianoEngine::setSostenutoPedal(bool on) noexcept {
+  if (on == sostenuto)
+    return;
+  sostenuto = on;
+  for (KeyState& state : keyStates)
+    state.sostenutoHeld = on && state.held;
+  updateDampers();
+}
+
+void PianoEngine::allNotesOff() noexcept {
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    keyStates[k] = KeyState{};
+    activity->storeFloat(EngineActivity::kVelocity + k, 0.0f);
+  }
+  sustain = 0.0f;
+  sostenuto = false;
+  updateDampers();
+}
+
+void PianoEngine::schedulePulse(Ring& ring, double duration, double amount, double delay) noexcept {
+  const int d = static_cast<int>(std::floor(delay / sampleTime));
+  const int n =
+      std::min(std::max(static_cast<int>(std::floor(duration / sampleTime)), 2), kPulseReach - d);
+  // A raised-cosine pulse whose samples sum to `amount`.
+  for (int j = 0; j < n; ++j)
+    ring[(pulsePosition + static_cast<std::size_t>(d + j)) % kRing] +=
+        static_cast<float>(amount / n * (1.0 - std::cos(2.0 * pi * (j + 0.5) / n)));
+  pulseRemaining = std::max(pulseRemaining, d + n);
+}
+
+PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
+  const std::size_t n = std::min(count, kMaxSection);
+  const auto span = [n](Block& block) { return std::span<float>(block.data(), n); };
+  const Section section{span(soundboardLeft), span(soundboardRight), span(zones[0]),
+                        span(zones[1]),       span(zones[2]),        span(zones[3]),
+                        span(directLeft),     span(directRight)};
+  if (!prepared || n == 0) {
+    for (Block* block : {&soundboardLeft, &soundboardRight, &zones[0], &zones[1], &zones[2],
+                         &zones[3], &directLeft, &directRight})
+      std::fill_n(block->data(), n, 0.0f);
+    return section;
+  }
+  const BoardData& data = board();
+
+  advanceSection(n);
+
+  for (Block& block : portInput)
+    std::fill_n(block.data(), n, 0.0f);
+  for (Block& block : zones)
+    std::fill_n(block.data(), n, 0.0f);
+  std::fill_n(directLeft.data(), n, 0.0f);
+  std::fill_n(directRight.data(), n, 0.0f);
+
+  bool anySounding = false;
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    PianoKey& key = keys[k];
+    if (!key.isSounding())
+      continue;
+    anySounding = true;
+    std::fill_n(keyScratch.data(), n, 0.0f);
+    key.render({keyScratch.data(), n}, false); // the glide moves with the dampers' ticks
+    const BoardData::KeyPort& port = data.keyPorts[k];
+    float* portA = portInput[static_cast<std::size_t>(port.lower)].data();
+    float* portB = portInput[static_cast<std::size_t>(port.upper)].data();
+    const float q = port.blend;
+    const float g = registerGain[k];
+    const float m = g * keyModalLevel[k];
+    const float c = keyHighPassCoefficient[k];
+    float h1 = keyHighPass[k][0], h2 = keyHighPass[k][1];
+    const float pl = 0.012f * panLeft[k] * g, pr = 0.012f * panRight[k] * g;
+    float peak = keyPeak[k];
+    for (std::size_t i = 0; i < n; ++i) {
+      const float x = keyScratch[i];
+      peak = std::max(peak, std::abs(x));
+      h1 += c * (x - h1);
+      const float y = x - h1;
+      h2 += c * (y - h2);
+      const float y2 = y - h2;
+      portA[i] += (1.0f - q) * m * y2;
+      portB[i] += q * m * y2;
+      directLeft[i] += pl * x;
+      directRight[i] += pr * x;
+    }
+    keyHighPass[k] = {h1, h2};
+    keyPeak[k] = peak;
+    const auto w = data.zoneWeights(static_cast<int>(k));
+    for (std::size_t z = 0; z < kZones; ++z) {
+      if (w[z] == 0.0f)
+        continue;
+      const float gain = w[z] * keyZoneLevel[k] * g;
+      for (std::size_t i = 0; i < n; ++i)
+        zones[z][i] += gain * keyScratch[i];
+    }
+    key.releaseIfSilent();
+    if (!key.isSounding())
+      sympathetic.setStruck(static_cast<int>(k), false);
+  }
+  if (anySounding)
+    tailSamples = static_cast<int>(std::floor(kTailSeconds / sampleTime));
+
+  const bool pulses = pulseRemaining > 0;
+  if (pulses) {
+    const auto rate = static_cast<float>(sampleRate);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t r = (pulsePosition + i) % kRing;
+      for (std::size_t z = 0; z < kZones; ++z) {
+        knockInput[z][i] = knockPulses[z][r];
+        knockPulses[z][r] = 0.0f;
+      }
+      for (std::size_t p = 0; p < kPorts; ++p) {
+        portInput[p][i] += rate * portPulses[p][r];
+        portPulses[p][r] = 0.0f;
+      }
+      frameKnock[i] = 20.0f * rate * framePulse[r];
+      framePulse[r] = 0.0f;
+    }
+    pulseRemaining -= static_cast<int>(n);
+    extendTail(kTailSeconds);
+  }
+
+  std::fill_n(actionLeft.data(), n, 0.0f);
+  std::fill_n(actionRight.data(), n, 0.0f);
+  const bool actionActive = action.isActive();
+  if (actionActive) {
+    action.process(span(actionLeft), span(actionRight));
+    extendTail(kTailSeconds);
+    if (!pulses)
+      for (Block& block : knockInput)
+        std::fill_n(block.data(), n, 0.0f);
+    for (std::size_t i = 0; i < n; ++i) {
+      const float L = 0.0025f * actionLeft[i], R = 0.0025f * actionRight[i];
+      knockInput[0][i] += 0.6f * L;
+      knockInput[1][i] += 0.4f * L + 0.1f * R;
+      knockInput[2][i] += 0.1f * L + 0.4f * R;
+      knockInput[3][i] += 0.6f * R;
+      const float noise = 0.25f * 0.025f * (actionLeft[i] + actionRight[i]);
+      for (Block& zone : zones)
+        zone[i] += noise;
+    }
+  }
+
+  // Impact noise: each zone sounds sample by sample until its amplitude falls below the
+  // floor, and the draws go in sample order, so that the noise (and every later draw, the
+  // note-on jitter among them) does not depend on where the sections are cut.
+  std::array<std::size_t, kZones> impactLength{};
+  std::size_t impactLongest = 0;
+  for (std::size_t z = 0; z < kZones; ++z) {
+    impactLength[z] = samplesWhile(impactNoise[z], impactNoiseDecay, n,
+                                   [](float amplitude) { return amplitude >= kNoiseFloor; });
+    impactLongest = std::max(impactLongest, impactLength[z]);
+  }
+  for (std::size_t i = 0; i < impactLongest; ++i)
+    for (std::size_t z = 0; z < kZones; ++z)
+      if (i < impactLength[z]) {
+        zones[z][i] += impactNoise[z] * random();
+        impactNoise[z] *= impactNoiseDecay;
+      }
+
+  std::fill_n(soundboardLeft.data(), n, 0.0f);
+  std::fill_n(soundboardRight.data(), n, 0.0f);
+  if (tailSamples >= 1) {
+    const auto [b0, b1, b2, a1, a2] = portFilter;
+    for (std::size_t p = 0; p < kPorts; ++p) {
+      double s1 = portFilterState[p][0], s2 = portFilterState[p][1];
+      for (std::size_t i = 0; i < n; ++i) {
+        const double x = portInput[p][i];
+        const double y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        filteredPorts[p][i] = static_cast<float>(y);
+      }
+      portFilterState[p] = {std::abs(s1) < 1e-20 ? 0.0 : s1, std::abs(s2) < 1e-20 ? 0.0 : s2};
+    }
+
+    const auto& listening = sympathetic.listeningPorts();
+    soundboard.process(Soundboard::Bank::strings, filteredPorts[0].data(), n, span(soundboardLeft),
+                       span(soundboardRight), portOutput[0].data(), listening,
+                       pulses || actionActive ? knockInput[0].data() : nullptr);
+
+    const auto shimmer = static_cast<float>(data.shimmer * sampleRate);
+    for (std::size_t p = 0; p < kPorts; ++p) {
+      const float s = soundboard.portMobilityHigh(p) * shimmer;
+      float lp = sympatheticLowPass[p], previous = sympatheticPrevious[p];
+      for (std::size_t i = 0; i < n; ++i) {
+        lp += sympatheticHighPass * (portInput[p][i] - lp);
+        const float y = portInput[p][i] - lp;
+        sympatheticInput[p][i] = s * (y - previous);
+        previous = y;
+      }
+      sympatheticLowPass[p] = lp;
+      sympatheticPrevious[p] = previous;
+    }
+    // The pedal's noise on the strings, sample by sample while it lasts (as the impact noise).
+    const std::size_t noiseLength = samplesWhile(sympatheticNoise, sympatheticNoiseDecay, n,
+                                                 [](float amplitude) { return amplitude > 1e-6f; });
+    for (std::size_t i = 0; i < noiseLength; ++i) {
+      for (std::size_t p = 0; p < kPorts; ++p)
+        sympatheticInput[p][i] += sympatheticNoise * random();
+      sympatheticNoise *= sympatheticNoiseDecay;
+    }
+
+    if (sympathetic.render(true, portOutput[0].data(), sympatheticInput[0].data(), n,
+                           sympatheticOutput[0].data(), zones[0].data())) {
+      soundboard.process(Soundboard::Bank::sympathetic, sympatheticOutput[0].data(), n,
+                         span(soundboardLeft), span(soundboardRight), nullptr, listening, nullptr);
+      // Free strings are rendered whenever the board runs; only those that actually ring
+      // keep it running, or the stage would never stop.
+      if (sympathetic.isRinging())
+        tailSamples = std::max(tailSamples, static_cast<int>(n) + 1);
+    }
+
+    const float G = 0.07f * outputGain * outputLevel;
+    for (std::size_t i = 0; i < n; ++i) {
+      float u = 0.0f;
+      for (std::size_t p = 0; p < kPorts; ++p)
+        u += portInput[p][i];
+      u *= inverseOutputLevel;
+      if (pulses)
+        u += frameKnock[i];
+      const float f = frame.processSample(u) * frameGain;
+      framePeak = std::max(framePeak, std::abs(f));
+      soundboardLeft[i] = (soundboardLeft[i] + f + 0.3f * actionLeft[i]) * G;
+      soundboardRight[i] = (soundboardRight[i] + f + 0.3f * actionRight[i]) * G;
+    }
+    tailSamples -= static_cast<int>(n);
+  }
+
+  for (std::size_t z = 0; z < kZones; ++z) {
+    const float gain = outputGain * 0.07f * outputLevel * zoneGain[z];
+    for (std::size_t i = 0; i < n; ++i)
+      zones[z][i] *= gain;
+  }
+
+  for (std::size_t channel = 0; channel < 2; ++channel) {
+    OnePole& filter = directFilters[channel];
+    Block& block = channel == 0 ? directLeft : directRight;
+    float s = filter.state;
+    const float g = filter.coefficient;
+    for (std::size_t i = 0; i < n; ++i) {
+      const float x = block[i];
+      const float v = (x - s) * g;
+      const float low = v + s;
+      s = low + v;
+      block[i] = (x - low) * outputGain;
+    }
+    // As the port filters: a state this small is silence. Left alone it would stick just
+    // above the smallest normal number (its step rounds to nothing) and hum forever at
+    // -700 dB, so that the engine never counted as quiet.
+    filter.state = std::abs(s) < kStateFloor ? 0.0f : s;
+  }
+
+  finishSection(n);
+  return section;
+}
+
+std::int64_t PianoEngine::samplesUntilRelease(const KeyState& state) const noexcept {
+  return std::max<std::int64_t>(std::llround(state.releaseDelay * sampleRate), 0);
+}
+
+std::size_t PianoEngine::samplesToNextChange() const noexcept {
+  std::int64_t next = kMaxSection;
+  if (controlsBusy())
+    next = controlledUntil > clock ? controlledUntil - clock : kControlTick;
+  for (const KeyState& state : keyStates)
+    if (state.releasing) {
+      const std::int64_t samples = samplesUntilRelease(state);
+      if (samples > 0)
+        next = std::min(next, samples);
+    }
+  return static_cast<std::size_t>(next);
+}
+
+bool PianoEngine::isQuiet() const noexcept {
+  if (!prepared || tailSamples >= 1 || pulseRemaining > 0 || action.isActive())
+    return false;
+  for (const float amplitude : impactNoise)
+    if (amplitude >= kNoiseFloor)
+      return false;
+  for (const OnePole& filter : directFilters)
+    if (filter.state != 0.0f)
+      return false;
+  for (std::size_t k = 0; k < kKeys; ++k)
+    if (keys[k].isSounding() || keyStates[k].releasing)
+      return false;
+  return true;
+}
+
+void PianoEngine::passQuiet(std::size_t count) noexcept {
+  const std::size_t n = std::min(count, kMaxSection);
+  advanceSection(n);
+  finishSection(n);
+}
+
+void PianoEngine::advanceSection(std::size_t n) noexcept {
+  advanceKeyTimers(n);
+  // The dampers and the strings' pitch glides move on a fixed grid of ticks counted from
+  // prepare, each move covering the time since the last one up to the next tick (or to the
+  // end of a longer section), so that they do not depend on where sections are cut.
+  if (clock >= controlledUntil) {
+    const std::int64_t tick = kControlTick;
+    const std::int64_t end = std::max(
+        (clock / tick + 1) * tick, (clock + static_cast<std::int64_t>(n) + tick - 1) / tick * tick);
+    const auto span = static_cast<std::size_t>(end - controlledUntil);
+    moveDampers(span);
+    for (PianoKey& key : keys)
+      key.followGlide(span);
+    controlledUntil = end;
+  }
+  // The knocks of the last 20 ms add in energy; the memory fades with time, not per section.
+  knockEnergy *= static_cast<float>(std::exp(-static_cast<double>(n) * sampleTime / 0.02));
+}
+
+void PianoEngine::finishSection(std::size_t n) noexcept {
+  clock += static_cast<std::int64_t>(n);
+  // Dampers and glides at rest have nothing to catch up: their next move starts from now.
+  if (controlledUntil < clock && !controlsBusy())
+    controlledUntil = clock;
+  // The pulse ring moves on whether or not any pulses were due.
+  pulsePosition = (pulsePosition + n) % kRing;
+  publishCountdown -= static_cast<int>(n);
+  if (publishCountdown < 1)
+    publishActivity();
+}
+
+void PianoEngine::publishActivity() noexcept {
+  publishCountdown = static_cast<int>(std::floor(0.02 / sampleTime));
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    activity->storeFloat(EngineActivity::kKeyPeak + k, keys[k].isSounding() ? keyPeak[k] : 0.0f);
+    keyPeak[k] = 0.0f;
+    activity->storeFloat(EngineActivity::kSympathetic + k,
+                         sympathetic.energyOf(static_cast<int>(k)));
+    activity->storeFloat(EngineActivity::kDamperLift + k,
+                         static_cast<float>(1.0 - damperEngagement[k]));
+  }
+  const std::size_t modes = std::min<std::size_t>(soundboard.modeCount(), 128);
+  for (std::size_t j = 0; j < modes; ++j)
+    activity->storeFloat(EngineActivity::kModeLevels + j,
+                         tailSamples > 0 ? soundboard.modeLevel(j) : 0.0f);
+  activity->storeFloat(EngineActivity::kFramePeak, framePeak);
+  framePeak = 0.0f;
+  activity->storeFloat(EngineActivity::kSustain, sustain);
+  activity->storePedals(unaCorda, sostenuto);
+}
+
+void PianoEngine::render(std::span<float> left, std::span<float> right) noexcept {
+  const std::size_t total = std::min(left.size(), right.size());
+  const float g = zoneDirectGain();
+  for (std::size_t start = 0; start < total; start += kMaxSection) {
+    const std::size_t n = std::min(kMaxSection, total - start);
+    const Section s = renderSection(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const float zoneSum = s.zone0[i] + s.zone1[i] + s.zone2[i] + s.zone3[i];
+      left[start + i] = s.soundboardLeft[i] + g * zoneSum;
+      right[start + i] = s.soundboardRight[i] + g * zoneSum;
+    }
+  }
+}
+
+const PianoKey& PianoEngine::getKey(int note) const noexcept {
+  return keys[static_cast<std::size_t>(std::clamp(note, 21, 108) - 21)];
+}
+
+int PianoEngine::countSoundingKeys() const noexcept {
+  return static_cast<int>(std::count_if(keys.begin(), keys.end(),
+                                        [](const PianoKey& key) { return key.isSounding(); }));
+}
+
+float PianoEngine::zoneDirectGain() const noexcept {
+  return prepared ? static_cast<float>(1.2 / (pi * board().surfaceMass)) : 0.0f;
+}
+
+} // namespace norva::piano

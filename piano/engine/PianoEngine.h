@@ -1,0 +1,233 @@
+// The whole instrument up to the soundboard: keys, dampers and pedals, sympathetic strings,
+// action noise, iron frame, knocks and the soundboard, rendered in sections of 8 signals.
+#pragma once
+
+#include "dsp/modal/ModalBank.h"
+#include "piano/action/PianoAction.h"
+#include "piano/board/Soundboard.h"
+#include "piano/engine/EngineActivity.h"
+#include "piano/strings/PianoKey.h"
+#include "piano/strings/SympatheticResonance.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace norva::piano {
+
+// The piano engine. Every call runs on the audio thread (or while processing is stopped).
+class PianoEngine {
+public:
+  static constexpr std::size_t kKeys = 88;
+  static constexpr std::size_t kPorts = 12;
+  static constexpr std::size_t kZones = 4;
+  static constexpr std::size_t kMaxSection = 256;   // longest section, samples
+  static constexpr std::size_t kRing = 2048;        // pulse ring length, samples
+  static constexpr std::int64_t kControlTick = 128; // samples between damper and glide moves
+
+  // The eight signals of one section, valid until the next renderSection.
+  struct Section {
+    std::span<float> soundboardLeft, soundboardRight; // board, frame and action noise
+    std::span<float> zone0, zone1, zone2, zone3;      // direct sound radiated per zone
+    std::span<float> directLeft, directRight;         // panned direct string sound
+  };
+
+  PianoEngine();
+
+  // Prepares everything for a sample rate and rebuilds the current model.
+  void prepare(double sampleRate);
+  // Silences everything and puts the keys and dampers back to rest.
+  void reset() noexcept;
+
+  // Switches the instrument model (silences the keys).
+  void setModel(ModelKind kind) noexcept;
+  // The current model.
+  ModelKind getModel() const noexcept { return model; }
+  // The player's voicing; the sympathetic strings are rebuilt when their design changes.
+  void setVoicing(const Voicing& newVoicing) noexcept;
+  // Exponent of the velocity-to-hammer-speed curve.
+  void setVelocityCurve(double curve) noexcept { velocityCurve = curve; }
+  // Stereo width and listening position across the keyboard, both 0..1.
+  void setStereoImage(float newWidth, float newPosition) noexcept;
+  // Microphone distance (0 close, 1 far) and warmth (0..1), forwarded to the soundboard.
+  void setPerspective(float distance, float warmth) noexcept;
+  // Overall gain (the processor passes 1).
+  void setOutputGain(float gain) noexcept { outputGain = 0.4f * gain; }
+  // Touch dynamics: how strongly velocity differences are expanded (0.25..4).
+  void setDynamics(float value) noexcept;
+  // Level of the action noises (0..4).
+  void setActionNoise(float value) noexcept;
+  // Bass and treble string levels in dB.
+  void setRegisterLevels(float bassDb, float trebleDb) noexcept;
+  // Bass string level in dB (treble kept).
+  void setBassLevel(float db) noexcept { setRegisterLevels(db, trebleLevel); }
+  // Treble string level in dB (bass kept).
+  void setTrebleLevel(float db) noexcept { setRegisterLevels(bassLevel, db); }
+
+  // A key goes down (notes outside 21..108 are ignored; velocity 0..1).
+  void noteOn(int note, float velocity) noexcept;
+  // A key comes up (velocity 0..1).
+  void noteOff(int note, float velocity) noexcept;
+  // Sustain pedal position 0..1 (half pedalling is continuous).
+  void setSustainPedal(float value) noexcept;
+  // Sostenuto pedal: keys down when it is pressed keep their dampers up.
+  void setSostenutoPedal(bool on) noexcept;
+  // Soft pedal.
+  void setUnaCorda(bool on) noexcept { unaCorda = on; }
+  // Releases every key and pedal; the dampers fall at once, the strings are not cut.
+  void allNotesOff() noexcept;
+
+  // Renders one section of at most 256 samples.
+  Section renderSection(std::size_t count) noexcept;
+  // Samples (1..256) until the next change the engine times itself (a delayed damper
+  // release; the next tick of its dampers and pitch glides while they move); a section
+  // ending there lets the change happen at its exact sample.
+  std::size_t samplesToNextChange() const noexcept;
+  // True when a section would be silent and change nothing but the dampers' travel and the
+  // timers: no key sounds or waits for its delayed release, no pulse, action noise or impact
+  // noise is due, the soundboard stage has run out and the direct filters are at rest.
+  bool isQuiet() const noexcept;
+  // Passes a quiet section of at most 256 samples without rendering it: the state moves on
+  // exactly as renderSection would move it (the caller takes the section as silence).
+  void passQuiet(std::size_t count) noexcept;
+  // A dry render without the instrument body: soundboard plus the zones, written into both.
+  void render(std::span<float> left, std::span<float> right) noexcept;
+
+  // The published activity.
+  const EngineActivity& getActivity() const noexcept { return *activity; }
+  // A key by note (clamped to 21..108).
+  const PianoKey& getKey(int note) const noexcept;
+  // The soundboard.
+  const Soundboard& getSoundboard() const noexcept { return soundboard; }
+  // The sympathetic strings.
+  const SympatheticResonance& getSympathetic() const noexcept { return sympathetic; }
+  // Number of sounding keys.
+  int countSoundingKeys() const noexcept;
+  // Gain of the zone signals in a dry render: 1.2 / (pi * surface mass).
+  float zoneDirectGain() const noexcept;
+  // Samples the soundboard stage keeps running.
+  int remainingTail() const noexcept { return tailSamples; }
+  // Current damper engagement of a key index (1 = on the strings).
+  double damperEngagementOf(int keyIndex) const noexcept {
+    return damperEngagement[static_cast<std::size_t>(keyIndex)];
+  }
+
+  // Hammer speed in m/s for a velocity 0..1 and curve exponent: 7^(velocity^curve).
+  static double hammerSpeedFor(float velocity, double curve) noexcept;
+  // The engine's next pseudo-random value in [-1, 1).
+  float random() noexcept;
+
+private:
+  struct KeyState {
+    bool held = false;
+    bool sostenutoHeld = false;
+    bool releasing = false;
+    float releaseVelocity = 0.5f;
+    double releaseDelay = 0.0;
+    double sinceDown = 10.0;
+    double sinceUp = 10.0;
+    double gapBefore = 10.0;
+  };
+  // One-pole filter in topology-preserving form, used as a 20 Hz high-pass.
+  struct OnePole {
+    double sampleRate = 44100.0;
+    bool highPass = true;
+    float coefficient = 0.0f;
+    float state = 0.0f;
+  };
+  using Block = std::array<float, kMaxSection>;
+  using Ring = std::array<float, kRing>;
+
+  std::int64_t samplesUntilRelease(const KeyState& state) const noexcept;
+  void updatePanning() noexcept;
+  void updateSympatheticNotes(bool revoicing) noexcept;
+  void schedulePulse(Ring& ring, double duration, double amount, double delay) noexcept;
+  void finishRelease(std::size_t k, float velocity) noexcept;
+  void advanceKeyTimers(std::size_t count) noexcept;
+  void moveDampers(std::size_t count) noexcept;
+  bool controlsBusy() const noexcept;
+  void applyDamper(std::size_t k, double engagement, bool settled = true) noexcept;
+  void applyEngagement(std::size_t k, double engagement, bool settled) noexcept;
+  double damperEngagementFor(std::size_t k) const noexcept;
+  void updateDampers() noexcept;
+  void publishActivity() noexcept;
+  void extendTail(double seconds) noexcept;
+  void advanceSection(std::size_t n) noexcept;
+  void finishSection(std::size_t n) noexcept;
+  const BoardData& board() const noexcept { return soundboard.data(); }
+
+  std::unique_ptr<EngineActivity> activity;
+  std::array<float, kKeys> keyPeak{};
+  float framePeak = 0.0f;
+  int publishCountdown = 0;
+  std::array<PianoKey, kKeys> keys;
+  std::array<KeyState, kKeys> keyStates{};
+  SympatheticResonance sympathetic;
+  Soundboard soundboard;
+  Voicing voicing;
+  double velocityCurve = 1.0;
+  double sampleTime = 1.0 / 48000.0;
+  std::array<float, kKeys> panLeft{}, panRight{};
+  std::array<OnePole, 2> directFilters{};
+  ModelKind model = ModelKind::smallGrand;
+  float width = 0.7f;
+  float position = 0.5f;
+  float outputGain = 0.4f;
+  float sustain = 0.0f;
+  std::array<float, 2> perspective{0.35f, 0.5f};
+  bool sostenuto = false;
+  bool unaCorda = false;
+
+  Block keyScratch{};
+  std::array<Block, kPorts> portInput{}, sympatheticOutput{}, portOutput{}, sympatheticInput{};
+  std::array<Block, kZones> zones{};
+  Block soundboardLeft{}, soundboardRight{}, directLeft{}, directRight{};
+  std::array<float, kPorts> sympatheticLowPass{}, sympatheticPrevious{};
+  std::array<float, kZones> zoneGain{};
+  std::array<std::array<float, PianoChorus::kMaxPartials>, kKeys> partialLevels{};
+  std::array<float, kKeys> keyModalLevel{}, keyZoneLevel{};
+  std::array<std::array<float, 2>, kKeys> keyHighPass{};
+  std::array<float, kKeys> keyHighPassCoefficient{};
+  float sympatheticHighPass = 0.0f;
+  int tailSamples = 0;
+  std::array<double, kKeys> damperEngagement{};
+  std::array<bool, kKeys> damperSettling{}; // travelled in the last section, not yet settled
+  std::array<double, kKeys> damperRate{};
+  std::array<float, kKeys> damperSoftness{};
+  std::array<float, kKeys> damperReference{};
+  dsp::modal::ModalBank frame;
+  float frameGain = 1.0f;
+  float outputLevel = 1.0f;
+  float bassLevel = 0.0f;
+  float trebleLevel = 0.0f;
+  float dynamics = 1.0f;
+  float actionNoise = 1.0f;
+  PianoAction action;
+  Block actionLeft{}, actionRight{};
+  std::array<float, kKeys> registerGain{};
+  bool registerGainsValid = false;
+  float inverseOutputLevel = 1.0f;
+  std::array<double, 5> portFilter{}; // b0, b1, b2, a1, a2
+  std::array<std::array<double, 2>, kPorts> portFilterState{};
+  std::array<Block, kPorts> filteredPorts{};
+  std::array<float, kZones> impactNoise{};
+  float impactNoiseDecay = 0.0f;
+  float sympatheticNoise = 0.0f;
+  float sympatheticNoiseDecay = 0.0f;
+  std::array<Ring, kZones> knockPulses{};
+  std::array<Ring, kPorts> portPulses{};
+  Ring framePulse{};
+  Block frameKnock{};
+  std::array<Block, kZones> knockInput{};
+  std::size_t pulsePosition = 0;
+  int pulseRemaining = 0;
+  float knockEnergy = 0.0f;
+  std::uint32_t randomState = 0x9E3779B9u;
+  double sampleRate = 48000.0;
+  std::int64_t clock = 0;           // samples rendered since prepare
+  std::int64_t controlledUntil = 0; // dampers and glides are moved up to this sample
+  bool prepared = false;
+};
+
+} // namespace norva::piano

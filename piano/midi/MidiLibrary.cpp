@@ -1,0 +1,211 @@
+#include "piano/midi/MidiLibrary.h"
+
+#include "plugins/core/AtomicFile.h"
+#include "plugins/core/JsonText.h"
+#include "plugins/core/TextFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace norva::piano {
+namespace {
+
+constexpr const char* foldersKey = "folders";
+constexpr const char* filesKey = "files";
+constexpr const char* midiExtensions = "mid;midi;kar";
+
+// The entries of one list of the settings file. Strings, numbers and booleans are taken as
+// their text; null, objects and arrays name no file (an object's text would be an address)
+// and are skipped.
+juce::StringArray readList(const juce::var& root, const char* key) {
+  juce::StringArray list;
+  if (const auto* array = root.getProperty(key, {}).getArray())
+    for (const auto& entry : *array)
+      if (entry.isString() || entry.isInt() || entry.isInt64() || entry.isDouble() ||
+          entry.isBool())
+        list.addIfNotAlreadyThere(entry.toString());
+  return list;
+}
+
+juce::var toJsonArray(const juce::StringArray& list) {
+  juce::Array<juce::var> array;
+  for (const auto& entry : list)
+    array.add(entry);
+  return array;
+}
+
+// A song candidate with its name, which decides the order.
+struct NamedFile {
+  juce::String name;
+  juce::File file;
+};
+
+// Case-insensitive natural order of file names (digit runs compare by value); names that
+// compare equal fall back to the full path so that the order never depends on the order in
+// which the file system lists a folder.
+void sortNatural(std::vector<NamedFile>& list) {
+  std::sort(list.begin(), list.end(), [](const NamedFile& a, const NamedFile& b) {
+    const int order = a.name.compareNatural(b.name, false);
+    if (order != 0)
+      return order < 0;
+    return a.file.getFullPathName().compare(b.file.getFullPathName()) < 0;
+  });
+}
+
+// The directory's real location, so that a folder reached again through a symbolic link
+// (or a link cycle) is walked only once.
+std::string realLocation(const juce::File& directory) {
+  std::error_code error;
+  const auto path = std::filesystem::canonical(directory.getFullPathName().toStdString(), error);
+  return error ? directory.getFullPathName().toStdString() : path.string();
+}
+
+// Walks `root` depth-first in a fixed order (a folder's files by name, then its subfolders
+// by name), following symbolic links, and keeps MIDI files not yet in `known` until `limit`
+// files are kept.
+std::vector<NamedFile> scanFolder(const juce::File& root, std::unordered_set<juce::String>& known,
+                                  int limit) {
+  std::vector<NamedFile> kept;
+  std::unordered_set<std::string> visited;
+  std::vector<juce::File> stack{root};
+  while (!stack.empty() && static_cast<int>(kept.size()) < limit) {
+    const juce::File directory = stack.back();
+    stack.pop_back();
+    if (!visited.insert(realLocation(directory)).second)
+      continue;
+
+    std::vector<NamedFile> entries;
+    std::vector<NamedFile> subfolders;
+    for (const auto& entry : juce::RangedDirectoryIterator(directory, false, "*",
+                                                           juce::File::findFilesAndDirectories)) {
+      const auto& file = entry.getFile();
+      if (entry.isDirectory())
+        subfolders.push_back({file.getFileName(), file});
+      else
+        entries.push_back({file.getFileName(), file});
+    }
+    sortNatural(entries);
+    sortNatural(subfolders);
+
+    for (const auto& entry : entries) {
+      if (static_cast<int>(kept.size()) >= limit)
+        break;
+      if (MidiLibrary::isMidiFile(entry.file) && known.insert(entry.file.getFullPathName()).second)
+        kept.push_back(entry);
+    }
+    // Reversed onto the stack, so the first subfolder by name is walked next.
+    for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it)
+      stack.push_back(it->file);
+  }
+  return kept;
+}
+
+core::Status saveFailed() {
+  return core::Error{core::errorCode::fileSystem, juce::translate("Cannot save the MIDI library")};
+}
+
+} // namespace
+
+juce::File MidiLibrary::defaultSettingsFile() {
+  return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+      .getChildFile("NorvaKelm")
+      .getChildFile("Norva Corvel")
+      .getChildFile("midi-library.json");
+}
+
+MidiLibrary::MidiLibrary(juce::File file) : settingsFile(std::move(file)) {
+  // The user's file may be damaged or hostile: read with the size and nesting limits of
+  // every user JSON file. Anything unreadable gives two empty lists.
+  const auto text = core::readTextFile(settingsFile);
+  const auto root = text ? core::parseUserJson(*text) : juce::var();
+  folders = readList(root, foldersKey);
+  files = readList(root, filesKey);
+  rescan();
+}
+
+bool MidiLibrary::isMidiFile(const juce::File& file) {
+  return file.hasFileExtension(midiExtensions);
+}
+
+bool MidiLibrary::isSingleFile(const juce::File& file) const {
+  return files.contains(file.getFullPathName(), false);
+}
+
+core::Status MidiLibrary::addFolder(const juce::File& folder) {
+  if (!folder.isDirectory())
+    return core::Error{core::errorCode::nothing, juce::translate("This folder does not exist")};
+  folders.addIfNotAlreadyThere(folder.getFullPathName(), false);
+  rescan();
+  return save();
+}
+
+core::Status MidiLibrary::removeFolder(const juce::File& folder) {
+  folders.removeString(folder.getFullPathName(), false);
+  rescan();
+  return save();
+}
+
+core::Status MidiLibrary::addFile(const juce::File& file) {
+  if (!file.existsAsFile() || !isMidiFile(file))
+    return core::Error{core::errorCode::invalid, juce::translate("This is not a MIDI file")};
+  files.addIfNotAlreadyThere(file.getFullPathName(), false);
+  rescan();
+  return save();
+}
+
+core::Status MidiLibrary::removeFile(const juce::File& file) {
+  files.removeString(file.getFullPathName(), false);
+  rescan();
+  return save();
+}
+
+void MidiLibrary::rescan() {
+  songs.clearQuick();
+  std::unordered_set<juce::String> known;
+
+  std::vector<NamedFile> singles;
+  for (const auto& path : files) {
+    const juce::File file(path);
+    // Only absolute paths name a file; anything else in a hand-edited settings file is kept
+    // registered but lists nothing.
+    if (juce::File::isAbsolutePath(path) && file.existsAsFile() &&
+        known.insert(file.getFullPathName()).second)
+      singles.push_back({file.getFileName(), file});
+  }
+  sortNatural(singles);
+  for (const auto& single : singles)
+    songs.add(single.file);
+
+  for (const auto& path : folders) {
+    if (!juce::File::isAbsolutePath(path))
+      continue;
+    const juce::File folder(path);
+    if (!folder.isDirectory())
+      continue;
+    auto found = scanFolder(folder, known, maximumFilesPerFolder);
+    sortNatural(found);
+    for (const auto& entry : found)
+      songs.add(entry.file);
+  }
+}
+
+core::Status MidiLibrary::save() const {
+  auto* object = new juce::DynamicObject();
+  const juce::var root(object);
+  object->setProperty(foldersKey, toJsonArray(folders));
+  object->setProperty(filesKey, toJsonArray(files));
+  // The multi-line form of the JSON writer, which already ends its lines with CR LF.
+  const auto text = juce::JSON::toString(root, false, 15);
+
+  if (!settingsFile.getParentDirectory().createDirectory().wasOk())
+    return saveFailed();
+  if (!core::writeTextAtomically(settingsFile, text))
+    return saveFailed();
+  return core::Status::success();
+}
+
+} // namespace norva::piano

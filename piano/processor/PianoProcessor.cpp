@@ -1,0 +1,361 @@
+#include "piano/processor/PianoProcessor.h"
+
+#include "piano/midi/MidiBytes.h"
+#include "piano/model/PianoModel.h"
+#include "piano/processor/PianoParameters.h"
+#include "piano/processor/PianoPresets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace norva::piano {
+namespace {
+
+// Positions of the parameter pointers, in the order they are fetched.
+enum Index : int {
+  model,
+  hardness,
+  hammerWidth,
+  velocityCurve,
+  unison,
+  inharmonicity,
+  sustain,
+  trebleDamping,
+  warmth,
+  soundboard,
+  micPosition,
+  micDistance,
+  width,
+  roomSize,
+  roomAmount,
+  volume,
+  bassLevel,
+  dynamics,
+  trebleLevel,
+  actionNoise,
+  transpose,
+  lid,
+  eqLow,
+  eqMid,
+  eqHigh,
+  compOn,
+  compThreshold,
+  compRatio,
+  compAttack,
+  compRelease,
+  compMakeup
+};
+
+// The ids in the order of Index.
+constexpr std::array<const char*, PianoProcessor::kParameters> kIds = {
+    paramId::model,      paramId::hardness,      paramId::hammerWidth,   paramId::velocityCurve,
+    paramId::unison,     paramId::inharmonicity, paramId::sustain,       paramId::trebleDamping,
+    paramId::warmth,     paramId::soundboard,    paramId::micPosition,   paramId::micDistance,
+    paramId::width,      paramId::roomSize,      paramId::roomAmount,    paramId::volume,
+    paramId::bassLevel,  paramId::dynamics,      paramId::trebleLevel,   paramId::actionNoise,
+    paramId::transpose,  paramId::lid,           paramId::eqLow,         paramId::eqMid,
+    paramId::eqHigh,     paramId::compOn,        paramId::compThreshold, paramId::compRatio,
+    paramId::compAttack, paramId::compRelease,   paramId::compMakeup};
+
+// How far the lid is open for each choice of the `lid` parameter: closed, half open, open.
+constexpr std::array<float, 3> kLidOpening = {0.0f, 0.6f, 1.0f};
+
+// The engine's memory is aligned for its 8-lane vectors (32 bytes).
+constexpr std::size_t kEngineAlignment = std::max<std::size_t>(32, alignof(PianoEngine));
+
+// Bytes of the longest MIDI channel message (status and two data bytes).
+constexpr int kLongestChannelMessage = 3;
+
+// Release velocity given to the engine when a message carries none (MIDI's "no velocity").
+constexpr float kDefaultReleaseVelocity = 0.5f;
+
+// Rounds to the nearest integer, halves to even (the default floating-point rounding mode).
+int roundHalfEven(float value) noexcept {
+  return static_cast<int>(std::nearbyint(value));
+}
+
+} // namespace
+
+void PianoProcessor::EngineDeleter::operator()(PianoEngine* pointer) const noexcept {
+  pointer->~PianoEngine();
+  ::operator delete (pointer, std::align_val_t{kEngineAlignment});
+}
+
+PianoProcessor::EnginePointer PianoProcessor::makeEngine() {
+  void* memory = ::operator new (sizeof(PianoEngine), std::align_val_t{kEngineAlignment});
+  // Zero-filled first, so that nothing the constructor leaves alone (padding included)
+  // depends on what the memory held before.
+  std::memset(memory, 0, sizeof(PianoEngine));
+  try {
+    return EnginePointer(new (memory) PianoEngine());
+  } catch (...) {
+    ::operator delete (memory, std::align_val_t{kEngineAlignment});
+    throw;
+  }
+}
+
+PianoProcessor::Info PianoProcessor::info() {
+  Info result;
+  result.name = "Norva Corvel";
+  result.category = "Instrument";
+  result.uniqueId = 0x4E561003;
+  result.isInstrument = true;
+  result.hasSidechain = false;
+  result.stereoOutputs = 1;
+  result.producesMidi = false;
+  return result;
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout PianoProcessor::createLayout() {
+  return createParameterLayout();
+}
+
+juce::File PianoProcessor::userPresetDirectory() {
+  return norva::piano::userPresetDirectory();
+}
+
+PianoProcessor::PianoProcessor()
+    : ProductProcessor(info(), "norva-corvel", createLayout()),
+      presetManager(getParameterState(), userPresetDirectory()),
+      library(MidiLibrary::defaultSettingsFile()), engine(makeEngine()),
+      body(std::make_unique<InstrumentBody>()) {
+  for (std::size_t i = 0; i < kIds.size(); ++i)
+    parameterValues[i] = parameter(kIds[i]);
+  soundingNotes.fill(-1);
+  registerFactoryPresets();
+  startTimerHz(kTimerHz);
+}
+
+PianoProcessor::~PianoProcessor() {
+  stopTimer();
+}
+
+float PianoProcessor::value(int index) const noexcept {
+  return parameterValues[static_cast<std::size_t>(index)]->load(std::memory_order_relaxed);
+}
+
+void PianoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
+  engine->prepare(sampleRate);
+  player.prepare(sampleRate);
+  outputStage.prepare(sampleRate);
+  merged.ensureSize(kMergedEventBytes);
+  // Keys clicked while no audio ran are not played all at once when it starts.
+  keyboardQueue.discard();
+  // The body renders pieces of at most 256 samples; below 64 its convolvers would work in
+  // needlessly small partitions.
+  body->prepare(sampleRate, std::max(maximumBlockSize, 64));
+  applyParameters();
+  timerCallback();
+  prepared = true;
+}
+
+void PianoProcessor::releaseResources() {}
+
+juce::StringArray PianoProcessor::getCredits() const {
+  return {juce::translate("Physically modelled piano: hammers, strings, soundboard, case and room "
+                          "computed sample by sample, without recorded samples.")};
+}
+
+double PianoProcessor::getTailLengthSeconds() const {
+  // A long bass note with the pedal down, then the largest room.
+  return 30.0;
+}
+
+void PianoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) {
+  const juce::ScopedNoDenormals noDenormals;
+  const int n = buffer.getNumSamples();
+  // Nothing can be rendered before prepareToPlay or without a stereo pair to render into.
+  if (!prepared || buffer.getNumChannels() < 2) {
+    buffer.clear();
+    return;
+  }
+
+  applyParameters();
+
+  // The host's events at their own positions, then the on-screen keyboard's notes played
+  // since the last block at its start. Only channel messages (at most 3 bytes) are taken:
+  // nothing else can act on the engine.
+  merged.clear();
+  for (const auto event : midi)
+    if (event.numBytes <= kLongestChannelMessage)
+      merged.addEvent(event.data, event.numBytes, event.samplePosition);
+  keyboardQueue.drainInto(merged, 0);
+  player.process(merged, n);
+
+  blockQuiet = quietPassing;
+  int done = 0;
+  for (const auto event : merged) {
+    const int pos = std::clamp(event.samplePosition, 0, n);
+    if (pos > done) {
+      renderPieces(buffer, done, pos - done);
+      done = pos;
+    }
+    if (event.numBytes >= 1 && event.numBytes <= kLongestChannelMessage)
+      handleMidi(
+          juce::MidiMessage(event.data, event.numBytes, static_cast<double>(event.samplePosition)));
+  }
+  renderPieces(buffer, done, n - done);
+
+  // A silent block through a stage at rest stays silent: the stage only takes its settings.
+  if (!(blockQuiet && outputStage.passQuiet(outputSettings)))
+    outputStage.process(buffer, n, outputSettings);
+  player.renderMetronome(buffer, n);
+
+  if (!buffer.hasBeenCleared())
+    for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
+      buffer.clear(channel, 0, n);
+}
+
+void PianoProcessor::renderSection(juce::AudioBuffer<float>& buffer, int start,
+                                   int count) noexcept {
+  if (count < 1)
+    return;
+  renderPieces(buffer, start, count);
+}
+
+void PianoProcessor::renderPieces(juce::AudioBuffer<float>& buffer, int start, int count) noexcept {
+  const int maximum = body->getMaximumBlockSize();
+  if (maximum < 1)
+    return;
+  const BoardData& board = engine->getSoundboard().data();
+  while (count > 0) {
+    // Pieces end where the engine times a change of its own (a delayed damper release), so
+    // that it happens at its sample whatever the host's block size.
+    const int piece = std::min({count, maximum, static_cast<int>(engine->samplesToNextChange())});
+    // Through silence (nothing sounds in the engine, nothing rings in the body) the state
+    // moves on as rendering would move it, and the piece is written as silence.
+    if (quietPassing && engine->isQuiet() && body->isQuiet(perspective)) {
+      engine->passQuiet(static_cast<std::size_t>(piece));
+      body->passQuiet(buffer, start, piece, board, perspective);
+      quietSamples += piece;
+    } else {
+      const auto section = engine->renderSection(static_cast<std::size_t>(piece));
+      body->process(buffer, start, piece, section, board, perspective);
+      blockQuiet = false;
+    }
+    start += piece;
+    count -= piece;
+  }
+}
+
+void PianoProcessor::handleMidi(const juce::MidiMessage& message) noexcept {
+  // Host MIDI reaches here unchecked: a damaged message would index past the note table.
+  if (!hasIntactChannelData(message))
+    return;
+  const bool noteMessage = message.getRawDataSize() >= 3;
+  if (noteMessage && message.isNoteOn()) {
+    const int key = message.getNoteNumber();
+    const int sounding = key + roundHalfEven(value(transpose));
+    int& entry = soundingNotes[static_cast<std::size_t>(key)];
+    if (entry >= 0 && entry != sounding)
+      engine->noteOff(entry, kDefaultReleaseVelocity);
+    entry = sounding;
+    engine->noteOn(sounding, message.getFloatVelocity());
+  } else if (noteMessage && message.isNoteOff()) {
+    int& entry = soundingNotes[static_cast<std::size_t>(message.getNoteNumber())];
+    if (entry >= 0) {
+      const float velocity = message.getFloatVelocity();
+      engine->noteOff(entry, velocity > 0.0f ? velocity : kDefaultReleaseVelocity);
+    }
+    entry = -1;
+  } else if (noteMessage && message.isController()) {
+    const int controller = message.getControllerNumber();
+    const int amount = message.getControllerValue();
+    if (controller == 64) {
+      engine->setSustainPedal(static_cast<float>(amount) / 127.0f);
+    } else if (controller == 66) {
+      engine->setSostenutoPedal(amount > 63);
+    } else if (controller == 67) {
+      engine->setUnaCorda(amount > 63);
+    } else if (controller == 123 || controller == 120 || controller == 121) {
+      engine->allNotesOff();
+      soundingNotes.fill(-1);
+    }
+  }
+}
+
+void PianoProcessor::applyParameters() noexcept {
+  const auto modelKind = getEffectiveModel();
+  if (modelKind != engine->getModel())
+    engine->setModel(modelKind);
+
+  engine->setVelocityCurve(static_cast<double>(value(velocityCurve)));
+
+  Voicing voicing;
+  voicing.hardness = std::pow(4.0, static_cast<double>(value(hardness)));
+  voicing.hammerWidth = static_cast<double>(value(hammerWidth));
+  voicing.unison = static_cast<double>(value(unison));
+  voicing.inharmonicity = static_cast<double>(value(inharmonicity));
+  voicing.sustain = static_cast<double>(value(sustain));
+  voicing.trebleDamping = static_cast<double>(value(trebleDamping));
+  voicing.coupling = 1.0;
+  engine->setVoicing(voicing);
+
+  perspective.soundboardAmount = value(soundboard);
+  perspective.micDistance = value(micDistance);
+  perspective.roomAmount = value(roomAmount);
+  perspective.width = value(width);
+
+  engine->setStereoImage(value(width), value(micPosition));
+  engine->setPerspective(value(micDistance), value(warmth));
+
+  const int lidIndex = std::clamp(roundHalfEven(value(lid)), 0, 2);
+  perspective.lidOpening = kLidOpening[static_cast<std::size_t>(lidIndex)];
+
+  engine->setOutputGain(1.0f);
+
+  outputSettings.eqLowDb = value(eqLow);
+  outputSettings.eqMidDb = value(eqMid);
+  outputSettings.eqHighDb = value(eqHigh);
+  outputSettings.compressorOn = value(compOn) > 0.5f;
+  outputSettings.thresholdDb = value(compThreshold);
+  outputSettings.ratio = value(compRatio);
+  outputSettings.attackMs = value(compAttack);
+  outputSettings.releaseMs = value(compRelease);
+  outputSettings.makeupDb = value(compMakeup);
+  outputSettings.volumeDb = value(volume);
+
+  engine->setBassLevel(value(bassLevel));
+  engine->setTrebleLevel(value(trebleLevel));
+  engine->setDynamics(value(dynamics));
+  engine->setActionNoise(value(actionNoise));
+}
+
+void PianoProcessor::timerCallback() {
+  // The body keeps its responses when a synthesis fails; it never throws.
+  body->updateResponses(getEffectiveModel(), static_cast<double>(value(warmth)),
+                        static_cast<double>(value(roomSize)));
+}
+
+ModelKind PianoProcessor::getEffectiveModel() const noexcept {
+  // The choice holds 0, 1 or 2; the clamp only guards the enumeration.
+  const int index = std::clamp(static_cast<int>(value(model)), 0, kModelCount - 1);
+  return static_cast<ModelKind>(index);
+}
+
+int PianoProcessor::soundingNoteOf(int key) const noexcept {
+  if (key < 0 || key >= static_cast<int>(soundingNotes.size()))
+    return -1;
+  return soundingNotes[static_cast<std::size_t>(key)];
+}
+
+core::Status PianoProcessor::loadMidiSong(const juce::File& file) {
+  auto loaded = norva::piano::loadMidiSong(file);
+  if (!loaded)
+    return loaded.error();
+  player.stop();
+  player.setSong(std::move(loaded).value());
+  return core::Status::success();
+}
+
+void PianoProcessor::useMidiLibraryFile(const juce::File& settingsFile) {
+  library = MidiLibrary(settingsFile);
+}
+
+void PianoProcessor::registerFactoryPresets() {
+  norva::piano::registerFactoryPresets(presetManager, getParameterState());
+}
+
+} // namespace norva::piano

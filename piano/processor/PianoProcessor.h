@@ -1,0 +1,146 @@
+// The piano's audio processor: parameters into the engine, body and output stage; MIDI from
+// the host, the on-screen keyboard and the song player merged and rendered in sections.
+#pragma once
+
+#include "piano/body/InstrumentBody.h"
+#include "piano/body/OutputStage.h"
+#include "piano/engine/PianoEngine.h"
+#include "piano/midi/MidiLibrary.h"
+#include "piano/midi/MidiPlayer.h"
+#include "piano/model/ModelKind.h"
+#include "piano/processor/KeyboardQueue.h"
+#include "plugins/core/Result.h"
+#include "plugins/presets/PresetManager.h"
+#include "products/ProductProcessor.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace norva::piano {
+
+// The processor of the piano product. Owns every audio object for its whole life.
+class PianoProcessor : public products::ProductProcessor, public juce::Timer {
+public:
+  // Number of parameters the processor reads (the whole parameter set).
+  static constexpr int kParameters = 31;
+  // Bytes reserved for the merged events of one block: room for about 7000 short messages,
+  // so even the player releasing every note of all 16 channels (about 18 kB) next to a busy
+  // host block never makes the buffer grow on the audio thread.
+  static constexpr int kMergedEventBytes = 65536;
+  // Responses are checked for a change of model, warmth or room size ten times a second.
+  static constexpr int kTimerHz = 10;
+
+  // The product description: "Norva Corvel", an instrument with one stereo output.
+  static Info info();
+  // The 31 parameters of the piano in their fixed order.
+  static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+  // The folder of the user's presets (NorvaKelm/Norva Corvel/presets under ~/.config).
+  static juce::File userPresetDirectory();
+
+  // Builds every member in order, registers the factory presets and starts the timer.
+  PianoProcessor();
+  // Stops the timer before anything else is destroyed.
+  ~PianoProcessor() override;
+
+  // Prepares engine, player, output stage and body for a rate and block size.
+  void prepareToPlay(double sampleRate, int maximumBlockSize) override;
+  // Nothing to free: everything stays prepared.
+  void releaseResources() override;
+  // The longest ring-out of the instrument and its room, seconds.
+  double getTailLengthSeconds() const override;
+  // Renders one block: parameters, merged MIDI, sections between events, output stage.
+  void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+  // One translated credits line for the about panel.
+  juce::StringArray getCredits() const override;
+  // The piano's control panel: the instrument picture, then nine sections of controls in
+  // the current language and sized for the current model.
+  plugins::ui::PanelDescription describePanel() override;
+  using juce::AudioProcessor::processBlock;
+
+  // Applies one MIDI message to the engine (notes with transposition, pedals, resets).
+  void handleMidi(const juce::MidiMessage& message) noexcept;
+  // Renders `count` samples into `buffer` from `start` on, in pieces of the body's block.
+  void renderSection(juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
+  // Copies every parameter value into the engine, the perspective and the output settings.
+  void applyParameters() noexcept;
+  // Hands the model, warmth and room size to the body's response synthesis.
+  void timerCallback() override;
+
+  // The model parameter as an instrument model.
+  ModelKind getEffectiveModel() const noexcept;
+  // The engine.
+  PianoEngine& getEngine() noexcept { return *engine; }
+  // The instrument body.
+  InstrumentBody& getBody() noexcept { return *body; }
+  // The output stage (its gain reduction feeds the meter).
+  OutputStage& getOutputStage() noexcept { return outputStage; }
+  // The song player.
+  MidiPlayer& getMidiPlayer() noexcept { return player; }
+  // The library of MIDI files.
+  MidiLibrary& getMidiLibrary() noexcept { return library; }
+  // The state of the on-screen keyboard; its notes reach the audio thread through a queue.
+  juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+  // The preset list.
+  plugins::presets::PresetManager& getPresetManager() noexcept { return presetManager; }
+  // The perspective handed to the body with every piece.
+  const Perspective& getPerspective() const noexcept { return perspective; }
+  // The output settings handed to the output stage with every block.
+  const OutputStage::Settings& getOutputSettings() const noexcept { return outputSettings; }
+  // The engine note a MIDI key started, or -1 when the key is up.
+  int soundingNoteOf(int key) const noexcept;
+  // Samples passed over as silence without synthesis since construction.
+  std::int64_t quietSamplesPassed() const noexcept { return quietSamples; }
+  // Whether silence is passed over (on by default; off renders every piece, for comparisons
+  // and measurements).
+  void setQuietPassing(bool enabled) noexcept { quietPassing = enabled; }
+
+  // Loads a MIDI file and gives it to the stopped player; the loader's error otherwise, with
+  // the player left as it was.
+  core::Status loadMidiSong(const juce::File& file);
+  // Takes over the library kept in another settings file.
+  void useMidiLibraryFile(const juce::File& settingsFile);
+  // Registers the embedded factory presets with the preset manager.
+  void registerFactoryPresets();
+
+private:
+  // Frees the engine made by makeEngine.
+  struct EngineDeleter {
+    void operator()(PianoEngine* engine) const noexcept;
+  };
+  using EnginePointer = std::unique_ptr<PianoEngine, EngineDeleter>;
+  // The engine in zeroed memory aligned to 32 bytes.
+  static EnginePointer makeEngine();
+  // Renders samples done..end of `buffer` in pieces; a piece in which nothing sounds is
+  // passed over as silence.
+  void renderPieces(juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
+  // A parameter's plain value.
+  float value(int index) const noexcept;
+
+  std::array<std::atomic<float>*, kParameters> parameterValues{};
+  juce::MidiKeyboardState keyboardState;
+  KeyboardQueue keyboardQueue{keyboardState};
+  std::array<int, 128> soundingNotes{};
+  plugins::presets::PresetManager presetManager;
+  MidiLibrary library;
+  MidiPlayer player;
+  juce::MidiBuffer merged;
+  EnginePointer engine;
+  std::unique_ptr<InstrumentBody> body;
+  OutputStage outputStage;
+  OutputStage::Settings outputSettings;
+  Perspective perspective;
+  bool prepared = false;
+  bool quietPassing = true;      // silence is passed over without synthesis
+  bool blockQuiet = false;       // every piece of the current block was passed as silence
+  std::int64_t quietSamples = 0; // samples passed as silence
+
+  JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PianoProcessor)
+};
+
+} // namespace norva::piano

@@ -1,0 +1,27 @@
+// The plug-in entry point of the piano: the processor, created in the shared language.
+#include "piano/processor/Plugin.h"
+
+#include "piano/processor/PianoProcessor.h"
+#include "products/ProductLanguage.h"
+
+#include <NorvaCorvelTranslations.h>
+
+namespace {
+
+// The piano's own translation tables: the German table embedded from piano/translations.
+norva::plugins::i18n::TranslationTables pianoTranslations() {
+  int size = 0;
+  const char* data = NorvaCorvelTranslations::getNamedResource("de_txt", size);
+  if (data == nullptr)
+    return {};
+  return {
+      norva::plugins::i18n::TranslationTable{norva::plugins::i18n::Language::german, size, data}};
+}
+
+} // namespace
+
+// Called once by the framework's wrappers to create the processor.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() {
+  return norva::products::createFollowingSharedLanguage<norva::piano::PianoProcessor>(
+      pianoTranslations());
+}

@@ -1,0 +1,135 @@
+// The unison strings of one key as coupled complex modal resonators.
+#pragma once
+
+#include "dsp/AlignedBuffer.h"
+#include "piano/model/PianoModel.h"
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace norva::piano {
+
+// For every partial one mode per string (the strings coupled through a common bridge
+// admittance, giving beating and double decay) plus a companion mode slightly above it.
+// Input is the hammer force; output is the transverse force on the bridge; the tap is the
+// string displacement under the hammer.
+class PianoChorus {
+public:
+  // Most partials built per key.
+  static constexpr std::size_t kMaxPartials = 128;
+  // Most modes: three strings and one companion per partial.
+  static constexpr std::size_t kMaxModes = 512;
+  // Samples over which the glide's smoothing moves 15 % of the way to its target.
+  static constexpr std::size_t kGlideBlock = 256;
+  // Most sub-steps a sample can be split into while the hammer touches the strings.
+  static constexpr int kMaxSubsteps = 16;
+
+  // Allocates every array at capacity.
+  void prepare(double sampleRate);
+  // Silences the strings and ends any strike.
+  void reset() noexcept;
+  // Builds all modes of one note (coupling and levels may be shorter than the partial list).
+  void configure(const NoteParameters& note, const Voicing& voicing,
+                 std::span<const double> detuneCents,
+                 std::span<const std::complex<float>> bridgeCoupling,
+                 std::span<const float> partialLevels) noexcept;
+  // The default bridge coupling of a partial at `frequency` Hz (rad/s).
+  static double bridgeCoupling(double frequency) noexcept;
+  // Sets how many strings the hammer strikes (clamped to 1..stringCount).
+  void setStruckStrings(int count) noexcept;
+  // Recomputes input and tap weights for the struck strings.
+  void updateGains() noexcept;
+  // Recomputes one mode's discrete pole from its continuous pole and the damper.
+  void updatePole(std::size_t index) noexcept;
+  // Sets the damper engagement 0..1; changes below 0.005 are ignored unless the damper has
+  // `settled` (reached the end of its travel), which is always applied exactly.
+  void setDamperEngagement(double engagement, bool settled = false) noexcept;
+  // Once per block of `samples` samples: follows the vibration amplitude with the
+  // tension-modulation pitch glide (smoothed per sample, not per block).
+  void updateGlide(std::size_t samples = kGlideBlock) noexcept;
+  // The applied glide (relative frequency raise).
+  double currentGlide() const noexcept { return glide; }
+  // Whether the glide is in force or about to be (its smoothed value is near the threshold).
+  bool isGliding() const noexcept { return glide != 0.0 || glideSmoothed >= 3e-5; }
+  // Starts a stroke: the hammer will see only the displacement this stroke causes.
+  void beginStrike() noexcept;
+  // Ends the stroke.
+  void endStrike() noexcept { striking = false; }
+  // One sample; returns the bridge force and stores the tap.
+  float advance() noexcept;
+  // Splits the sample into `count` steps (1..kMaxSubsteps) for advanceSubstep, from the
+  // current poles; call again after the poles have changed.
+  void setSubsteps(int count) noexcept;
+  // One of the sample's sub-steps: like advance with the pole's `count`-th root. The input
+  // weights stay those of a whole sample, so a sub-step's force is divided by the count.
+  float advanceSubstep() noexcept;
+  // The string displacement under the hammer, metres.
+  float tap() const noexcept { return lastTap; }
+  // Adds force * input weight to every mode.
+  void excite(float force) noexcept;
+  // Free ringing over the span, adding the bridge force into it.
+  void renderBlock(std::span<float> output) noexcept;
+  // Weighted vibration energy (0 when silent).
+  float energy() const noexcept;
+
+  // Modes in use.
+  std::size_t size() const noexcept { return modeCount; }
+  // Unison strings of the configured key.
+  int strings() const noexcept { return stringCount; }
+  // Strings the hammer strikes.
+  int struckStrings() const noexcept { return struckCount; }
+  // Continuous-time pole of mode j (decay <= 0, angular frequency rad/s), without damper.
+  std::complex<double> pole(std::size_t j) const noexcept { return poles[j]; }
+  // Per-sample pole of mode j as used now.
+  std::complex<float> currentPole(std::size_t j) const noexcept { return {poleRe[j], poleIm[j]}; }
+  // Per-sample pole of mode j before the glide.
+  std::complex<float> basePole(std::size_t j) const noexcept { return {baseRe[j], baseIm[j]}; }
+  // 0-based partial index of mode j.
+  int partialOf(std::size_t j) const noexcept { return partialIndex[j]; }
+  // True for the companion mode of a partial.
+  bool isCompanion(std::size_t j) const noexcept { return companion[j] != 0; }
+  // Output weights of mode j: (applied to the real part, applied to the imaginary part).
+  std::complex<float> outputWeight(std::size_t j) const noexcept {
+    return {outputRe[j], outputIm[j]};
+  }
+  // Complex input weight of mode j.
+  std::complex<float> input(std::size_t j) const noexcept { return {inputRe[j], inputIm[j]}; }
+  // Current damper engagement.
+  double damperEngagementValue() const noexcept { return damperEngagement; }
+
+private:
+  float advanceWith(const float* re, const float* im) noexcept;
+
+  double sampleTime = 1.0 / 48000.0;
+  std::size_t modeCount = 0;
+  std::size_t paddedCount = 0;
+  int stringCount = 1;
+  int struckCount = 1;
+  double damperRate = 0.0;
+  double companionLevel = 0.0;
+  double damperEngagement = -1.0;
+
+  dsp::AlignedBuffer<std::complex<double>> poles;
+  dsp::AlignedBuffer<double> damperWeight;
+  dsp::AlignedBuffer<std::complex<double>> eigen; // kMaxModes x 3, row per mode
+  dsp::AlignedBuffer<std::complex<double>> eigenNorm;
+  dsp::AlignedBuffer<double> partialLevel;
+  dsp::AlignedBuffer<float> partialTap;
+  dsp::AlignedBuffer<std::uint16_t> partialIndex;
+  dsp::AlignedBuffer<std::uint8_t> companion;
+  dsp::AlignedBuffer<float> poleRe, poleIm, baseRe, baseIm, phaseStep, glideWeight;
+  double glideCoefficient = 0.0;
+  double glide = 0.0;
+  double glideSmoothed = 0.0;
+  dsp::AlignedBuffer<float> stateRe, stateIm, strikeRe, strikeIm;
+  bool striking = false;
+  dsp::AlignedBuffer<float> inputRe, inputIm, outputIm, outputRe, tapIm, tapRe;
+  dsp::AlignedBuffer<float> scratch; // 64 samples x 8 lanes
+  dsp::AlignedBuffer<std::uint8_t> groupSilent;
+  float lastTap = 0.0f;
+  dsp::AlignedBuffer<float> subRe, subIm; // per-sub-step poles
+};
+
+} // namespace norva::piano

@@ -1,0 +1,242 @@
+#include "piano/strings/PianoKey.h"
+
+#include "piano/strings/NoteHash.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace norva::piano {
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+// While the hammer touches the strings, a step must resolve both the felt's bounce and the
+// string's answer at the strike point, whose first reflection comes back from the near end
+// after strikePosition / frequency seconds. Bass and middle keys resolve both with one step a
+// sample; in the treble the contact lasts a few samples and the reflection returns within one,
+// so the force chattered from sample to sample and the top keys came out brighter and louder at
+// 44.1 and 48 kHz than at 192 kHz. There the sample is split into sub-steps.
+constexpr double kStepsPerContact = 32.0;   // steps over the shortest possible contact
+constexpr double kStepsPerReflection = 6.0; // steps over the near reflection's round trip
+
+} // namespace
+
+void PianoKey::prepare(double sampleRate) {
+  sampleTime = 1.0 / sampleRate;
+  chorus.prepare(sampleRate);
+  chorus.reset();
+  hammer.stop();
+  sounding = false;
+  configured = false;
+  updateLongitudinal();
+  clearLongitudinal();
+}
+
+void PianoKey::reset() noexcept {
+  chorus.reset();
+  hammer.stop();
+  sounding = false;
+  clearLongitudinal();
+}
+
+void PianoKey::setNote(const NoteParameters& newNote) noexcept {
+  note = newNote;
+  configured = false;
+  updateLongitudinal();
+  chorus.reset();
+  hammer.stop();
+  sounding = false;
+  clearLongitudinal();
+}
+
+void PianoKey::setBridgeCoupling(std::span<const std::complex<float>> coupling) noexcept {
+  bridgeCoupling = coupling;
+  configured = false;
+}
+
+void PianoKey::setPartialLevels(std::span<const float> levels) noexcept {
+  partialLevels = levels;
+  configured = false;
+}
+
+void PianoKey::setLongitudinalCoupling(double coupling) noexcept {
+  longitudinalCoupling = coupling;
+  updateLongitudinal();
+}
+
+void PianoKey::strike(const Strike& stroke) noexcept {
+  if (!sounding || !configured) {
+    const double U = stroke.voicing.unison;
+    std::array<double, 3> h{};
+    for (int k = 0; k < 3; ++k)
+      h[static_cast<std::size_t>(k)] = noteHash(note.note, k * 78.233);
+    std::array<double, 3> detune{};
+    switch (std::clamp(note.stringCount, 1, 3)) {
+    case 3:
+      detune = {(-1.0 + 0.6 * (h[0] - 0.5)) * U, 0.6 * (h[1] - 0.5) * U,
+                (1.0 + 0.6 * (h[2] - 0.5)) * U};
+      break;
+    case 2:
+      detune = {(-0.5 + 0.6 * (h[0] - 0.5)) * U, (0.5 + 0.6 * (h[1] - 0.5)) * U, 0.0};
+      break;
+    default:
+      detune = {0.6 * (h[0] - 0.5) * U, 0.0, 0.0};
+      break;
+    }
+    chorus.configure(note, stroke.voicing, detune, bridgeCoupling, partialLevels);
+    configured = true;
+  }
+
+  HammerParameters parameters = note.hammer;
+  parameters.stiffness *= stroke.voicing.hardness;
+  double speed = stroke.hammerSpeed;
+  int struck = note.stringCount;
+  if (stroke.unaCorda) {
+    if (stroke.upright) {
+      speed *= 0.7; // the upright's soft pedal moves the hammers closer to the strings
+    } else {
+      parameters.stiffness *= 0.6; // the shifted action meets softer, unworn felt
+      struck = std::max(struck - 1, 1);
+    }
+  }
+  chorus.setStruckStrings(struck);
+  chorus.beginStrike();
+  hammer.strike(parameters, speed, 0.0);
+  const double contactSamples = Hammer::shortestContactSeconds(parameters, speed) / sampleTime;
+  const double reflectionSamples = note.strikePosition / note.frequency / sampleTime;
+  const double steps = std::max(contactSamples > 0.0 ? kStepsPerContact / contactSamples : 1.0,
+                                kStepsPerReflection / reflectionSamples);
+  contactSubsteps = static_cast<int>(
+      std::clamp(std::ceil(steps), 1.0, static_cast<double>(PianoChorus::kMaxSubsteps)));
+  strikeScale = static_cast<float>(std::clamp(stroke.excitationScale, 0.05, 4.0));
+  sounding = true;
+}
+
+void PianoKey::setDamperEngagement(double engagement, bool settled) noexcept {
+  if (sounding)
+    chorus.setDamperEngagement(engagement, settled);
+}
+
+void PianoKey::followGlide(std::size_t samples) noexcept {
+  if (sounding)
+    chorus.updateGlide(samples);
+}
+
+void PianoKey::render(std::span<float> output, bool followGlide) noexcept {
+  if (!sounding)
+    return;
+  if (followGlide)
+    chorus.updateGlide(output.size());
+  std::size_t i = 0;
+  if (contactSubsteps == 1) {
+    for (; i < output.size() && hammer.isActive(); ++i) {
+      const float out = chorus.advance();
+      const double force = hammer.step(chorus.tap() / strikeScale, sampleTime);
+      chorus.excite(static_cast<float>(force) * strikeScale);
+      if (!hammer.isActive())
+        chorus.endStrike();
+      output[i] += out;
+    }
+  } else if (hammer.isActive()) {
+    chorus.setSubsteps(contactSubsteps);
+    const double dt = sampleTime / contactSubsteps;
+    const float share = strikeScale / static_cast<float>(contactSubsteps);
+    for (; i < output.size() && hammer.isActive(); ++i) {
+      float out = 0.0f;
+      for (int s = 0; s < contactSubsteps; ++s) {
+        // The sample's bridge force is read where the sample falls, after its last step.
+        out = chorus.advanceSubstep();
+        const double force = hammer.step(chorus.tap() / strikeScale, dt);
+        chorus.excite(static_cast<float>(force) * share);
+      }
+      if (!hammer.isActive())
+        chorus.endStrike();
+      output[i] += out;
+    }
+  }
+  if (i < output.size())
+    chorus.renderBlock(output.subspan(i));
+  addLongitudinal(output);
+}
+
+float PianoKey::render() noexcept {
+  float sample = 0.0f;
+  render(std::span<float>(&sample, 1));
+  return sample;
+}
+
+void PianoKey::releaseIfSilent() noexcept {
+  if (sounding && !hammer.isActive() && chorus.energy() < 1e-9f) {
+    chorus.reset();
+    hammer.stop();
+    sounding = false;
+    clearLongitudinal();
+  }
+}
+
+void PianoKey::updateLongitudinal() noexcept {
+  nonlinearGain =
+      static_cast<float>(longitudinalCoupling * note.axialStiffness /
+                         (2.0 * std::max(note.stringCount, 1) * note.tension * note.tension));
+  // One-pole smoother at 7 kHz on the input, and a mean tracker at 4 times the fundamental
+  // (at least 150 Hz) that removes the slowly varying part of the squared motion.
+  inputSmoothing = static_cast<float>(1.0 - std::exp(-2.0 * pi * 7000.0 * sampleTime));
+  meanSmoothing = static_cast<float>(
+      1.0 - std::exp(-2.0 * pi * std::max(4.0 * note.frequency, 150.0) * sampleTime));
+  const double sampleRate = 1.0 / sampleTime;
+  const auto tune = [&](Resonator& r, double frequency) {
+    if (frequency <= 0.4 * sampleRate) {
+      // Q of about 40: the decay rate is pi * f / 40.
+      const double radius = std::exp(-(pi * frequency / 40.0) * sampleTime);
+      r.poleRe = static_cast<float>(radius * std::cos(2.0 * pi * frequency * sampleTime));
+      r.poleIm = static_cast<float>(radius * std::sin(2.0 * pi * frequency * sampleTime));
+      r.gain = static_cast<float>(8.0 * (1.0 - radius));
+    } else {
+      r = Resonator{};
+    }
+  };
+  tune(longitudinal1, note.longitudinalFrequency);
+  tune(longitudinal2, 2.0 * note.longitudinalFrequency);
+}
+
+void PianoKey::clearLongitudinal() noexcept {
+  inputState = meanState = 0.0f;
+  longitudinal1.stateRe = longitudinal1.stateIm = 0.0f;
+  longitudinal2.stateRe = longitudinal2.stateIm = 0.0f;
+}
+
+void PianoKey::addLongitudinal(std::span<float> block) noexcept {
+  const float k = nonlinearGain;
+  if (k <= 0.0f || block.empty())
+    return;
+  float peak = 0.0f;
+  for (const float x : block)
+    peak = std::max(peak, std::abs(x));
+  if (k * peak < 0.001f &&
+      std::abs(longitudinal1.stateRe) + std::abs(longitudinal2.stateRe) <= 1e-7f) {
+    inputState = block.back();
+    return;
+  }
+  Resonator& r1 = longitudinal1;
+  Resonator& r2 = longitudinal2;
+  for (float& x : block) {
+    const float u = inputState + inputSmoothing * (x - inputState);
+    inputState = u;
+    const float squared = k * u * u;
+    meanState += meanSmoothing * (squared - meanState);
+    const float d = squared - meanState;
+    const float re1 = r1.poleRe * r1.stateRe - r1.poleIm * r1.stateIm + r1.gain * d;
+    const float im1 = r1.poleIm * r1.stateRe + r1.poleRe * r1.stateIm;
+    const float re2 = r2.poleRe * r2.stateRe - r2.poleIm * r2.stateIm + r2.gain * d;
+    const float im2 = r2.poleIm * r2.stateRe + r2.poleRe * r2.stateIm;
+    r1.stateRe = re1;
+    r1.stateIm = im1;
+    r2.stateRe = re2;
+    r2.stateIm = im2;
+    x += d + im1 + im2;
+  }
+}
+
+} // namespace norva::piano

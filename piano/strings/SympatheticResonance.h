@@ -1,0 +1,103 @@
+// The strings that are not being played: they pick up the soundboard's motion at their
+// bridge ports, ring, and feed their own bridge force back; plus the treble duplex scale.
+#pragma once
+
+#include "dsp/AlignedBuffer.h"
+#include "piano/board/BoardData.h"
+#include "piano/model/PianoModel.h"
+
+#include <array>
+#include <complex>
+#include <cstddef>
+#include <span>
+
+namespace norva::piano {
+
+// 88 key strings of 16 partials each and 10 duplex records of 16 segment modes.
+class SympatheticResonance {
+public:
+  // Modes per string, ports, zones and the longest block.
+  static constexpr std::size_t kModes = 16;
+  static constexpr std::size_t kPorts = 12;
+  static constexpr std::size_t kZones = 4;
+  static constexpr std::size_t kMaxBlock = 256;
+  static constexpr std::size_t kKeys = 88;
+  static constexpr std::size_t kDuplex = 10;
+
+  // One resonating string (or duplex record).
+  struct alignas(32) Key {
+    std::array<float, kModes> poleRe{}, poleIm{};
+    std::array<float, kModes> stateRe{}, stateIm{};
+    std::array<float, kModes> lowInput{};      // weight of the low-band port motion
+    std::array<float, kModes> highInput{};     // weight of the high-band excitation
+    std::array<float, kModes> radiation{};     // bridge-force weight (zone output, energy)
+    std::array<float, kModes> portWeight{};    // bridge-force weight fed back to the port
+    std::array<double, kModes> decay{};        // 1/s without damper
+    std::array<double, kModes> phaseStep{};    // w * sampleTime
+    std::array<double, kModes> damperWeight{}; // damper efficiency per partial
+    std::array<int, 2> ports{};                // the key's two soundboard ports
+    float portFraction = 0.0f;                 // share of the second port
+    int listeningPort = 0;                     // the port whose motion drives the string
+    int zone = 0;                              // the zone it radiates into
+    double damperDecay = 0.0;                  // 1/s of a fully engaged damper
+    double damperEngagement = 1.0;             // 0 (off) .. 1 (on)
+    bool hasDamper = false;
+    bool struck = false;
+    bool active = false; // holds energy
+  };
+
+  // Allocates the accumulators and silences every string.
+  void prepare(double sampleRate);
+  // Silences every string.
+  void reset() noexcept;
+  // Builds key k's string from its note design and the board. A new string starts silent;
+  // with `keepVibration` (a revoiced string) every partial that still sounds keeps its
+  // vibration.
+  void setNote(int k, const NoteParameters& note, const Voicing& voicing, const BoardData& board,
+               std::span<const std::complex<float>> bridgeCoupling,
+               bool keepVibration = false) noexcept;
+  // Builds the 10 duplex records from the 88 note designs (silent).
+  void setDuplex(std::span<const NoteParameters> notes, const BoardData& board) noexcept;
+  // A struck key's string is played by the key itself and not excited here.
+  void setStruck(int k, bool struck) noexcept;
+  // Damper engagement of key k's string. Changes below 0.005 are gathered unless the damper
+  // has `settled` at the end of its travel, which is always applied exactly.
+  void setDamperEngagement(int k, double engagement, bool settled = false) noexcept;
+  // Overall coupling to the soundboard (negative values count as 0).
+  void setCoupling(float value) noexcept { coupling = std::max(value, 0.0f); }
+
+  // One section: strings pick up portMotion (low band) and highBand; portForce (12 x 256) is
+  // written, zones (4 x 256) are added into. Returns whether any string was rendered.
+  bool render(bool excite, const float* portMotion, const float* highBand, std::size_t count,
+              float* portForce, float* zones) noexcept;
+  // Ports whose motion some free string needs.
+  const std::array<bool, kPorts>& listeningPorts() noexcept;
+  // Vibration energy of key k's string.
+  float energyOf(int k) const noexcept;
+  // True while any key string or duplex segment holds energy.
+  bool isRinging() const noexcept;
+  // Number of key strings that hold energy.
+  int countActiveKeys() const noexcept;
+  // A key string (for inspection).
+  const Key& key(int k) const noexcept { return keys[static_cast<std::size_t>(k)]; }
+  // A duplex record (for inspection).
+  const Key& duplexRecord(int i) const noexcept { return duplex[static_cast<std::size_t>(i)]; }
+
+private:
+  void applyDecay(Key& key) noexcept;
+  void assignOutputs(Key& key, const BoardData& board, int k) noexcept;
+  void renderKey(Key& key, bool excite, const float* portMotion, const float* highBand,
+                 std::size_t count) noexcept;
+  bool isFree(const Key& key) const noexcept;
+
+  std::array<Key, kKeys> keys;
+  std::array<Key, kDuplex> duplex;
+  // 12 port and 4 zone accumulators of 256 samples x 8 lanes.
+  dsp::AlignedBuffer<float> accumulators;
+  std::array<bool, kPorts + kZones> used{};
+  std::array<bool, kPorts> listening{};
+  double sampleTime = 1.0 / 48000.0;
+  float coupling = 0.0f;
+};
+
+} // namespace norva::piano

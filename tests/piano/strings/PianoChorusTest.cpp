@@ -1,0 +1,254 @@
+#include "piano/strings/PianoChorus.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+using namespace norva::piano;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr double kPi = std::numbers::pi;
+
+NoteParameters note(int key) {
+  return computeNote(scaleDesign(ModelKind::smallGrand), key, 440.0);
+}
+
+struct Chorus {
+  PianoChorus chorus;
+  explicit Chorus(double rate = kRate) { chorus.prepare(rate); }
+  void configure(const NoteParameters& p, std::vector<double> detune = {0, 0, 0},
+                 std::vector<std::complex<float>> coupling = {}, Voicing voicing = {}) {
+    chorus.configure(p, voicing, detune, coupling, {});
+  }
+};
+
+} // namespace
+
+TEST(PianoChorus, OneStringKeyHasStringModeAndCompanionPerPartial) {
+  Chorus c;
+  const NoteParameters p = note(24);
+  ASSERT_EQ(p.stringCount, 1);
+  c.configure(p);
+  const auto& ch = c.chorus;
+  ASSERT_EQ(ch.size() % 2, 0u);
+  for (std::size_t j = 0; j < ch.size(); j += 2) {
+    EXPECT_FALSE(ch.isCompanion(j));
+    EXPECT_TRUE(ch.isCompanion(j + 1));
+    EXPECT_EQ(ch.partialOf(j), ch.partialOf(j + 1));
+    // The string mode is s - c: the coupling adds to the free string's decay.
+    const int n = ch.partialOf(j) + 1;
+    const double fn =
+        n * p.frequency * std::sqrt((1 + p.inharmonicity * n * n) / (1 + p.inharmonicity));
+    const double sigma =
+        p.fundamentalDecay + p.frequencyDamping * (fn * fn - p.frequency * p.frequency);
+    EXPECT_NEAR(ch.pole(j).real(), -sigma - PianoChorus::bridgeCoupling(fn), 1e-9);
+    // The companion rings 0.05 to 0.35 Hz above the partial.
+    const double above = (ch.pole(j + 1).imag() - 2 * kPi * fn) / (2 * kPi);
+    EXPECT_GE(above, 0.05 - 1e-9);
+    EXPECT_LE(above, 0.35 + 1e-9);
+  }
+}
+
+TEST(PianoChorus, UncoupledStringsRingAtTheirDetunedFrequencies) {
+  NoteParameters p = note(50);
+  ASSERT_EQ(p.stringCount, 2);
+  p.partialCount = 3;
+  Chorus c;
+  const std::vector<std::complex<float>> zero(3, {0.0f, 0.0f});
+  c.configure(p, {-3.0, 3.0}, zero);
+  for (std::size_t j = 0; j < c.chorus.size(); ++j) {
+    if (c.chorus.isCompanion(j))
+      continue;
+    const int n = c.chorus.partialOf(j) + 1;
+    const double B = p.inharmonicity;
+    const double wn = 2 * kPi * n * p.frequency * std::sqrt((1 + B * n * n) / (1 + B));
+    const double cents = 1200.0 * std::log2(c.chorus.pole(j).imag() / wn);
+    // The per-partial jitter is at most 0.05 cent.
+    EXPECT_NEAR(std::abs(cents), 3.0, 0.06);
+  }
+}
+
+TEST(PianoChorus, CouplingSplitsTheDecayOfSumAndDifferenceModes) {
+  NoteParameters p = note(50);
+  p.partialCount = 1;
+  Chorus c;
+  c.configure(p, {0.0, 0.0}, {{2.0f, 0.0f}});
+  ASSERT_EQ(c.chorus.size(), 3u);
+  const double a = -c.chorus.pole(0).real(), b = -c.chorus.pole(1).real();
+  // In-phase motion loads the bridge with both strings (fast decay); the antiphase mode
+  // hardly moves it (slow decay).
+  EXPECT_GT(std::max(a, b) - std::min(a, b), 3.0);
+  EXPECT_LE(-std::max(a, b), -p.fundamentalDecay + 1e-7 * 2 * kPi * p.frequency);
+}
+
+TEST(PianoChorus, PartialListEndsBelowNyquist) {
+  const NoteParameters p = note(60);
+  Chorus c(8000.0);
+  c.configure(p);
+  int partials = 0;
+  for (std::size_t j = 0; j < c.chorus.size(); ++j)
+    partials = std::max(partials, c.chorus.partialOf(j) + 1);
+  const double B = p.inharmonicity;
+  const auto wn = [&](int n) {
+    return 2 * kPi * n * p.frequency * std::sqrt((1 + B * n * n) / (1 + B));
+  };
+  const double limit = 0.98 * kPi * 8000.0;
+  EXPECT_LT(wn(partials) * std::pow(2.0, 0.01), limit);
+  EXPECT_GE(wn(partials + 1) * std::pow(2.0, 0.01), limit);
+  EXPECT_LT(partials, p.partialCount);
+}
+
+TEST(PianoChorus, NeverMoreThan512Modes) {
+  Chorus c(44100.0);
+  for (int kind = 0; kind < kModelCount; ++kind)
+    for (int key = 21; key <= 108; ++key) {
+      c.chorus.configure(computeNote(scaleDesign(static_cast<ModelKind>(kind)), key, 440.0), {},
+                         std::array<double, 3>{-0.2, 0.0, 0.2}, {}, {});
+      ASSERT_LE(c.chorus.size(), PianoChorus::kMaxModes);
+      ASSERT_GT(c.chorus.size(), 0u);
+    }
+}
+
+TEST(PianoChorus, DamperChangesBelowHalfAPercentAreIgnored) {
+  Chorus c;
+  c.configure(note(60));
+  c.chorus.setDamperEngagement(0.5);
+  const auto before = c.chorus.currentPole(0);
+  c.chorus.setDamperEngagement(0.503);
+  EXPECT_EQ(c.chorus.currentPole(0), before);
+  EXPECT_EQ(c.chorus.damperEngagementValue(), 0.5);
+  c.chorus.setDamperEngagement(0.506);
+  EXPECT_LT(std::abs(c.chorus.currentPole(0)), std::abs(before));
+}
+
+TEST(PianoChorus, AtRestThereIsNoGlide) {
+  Chorus c;
+  c.configure(note(40));
+  c.chorus.updateGlide();
+  EXPECT_EQ(c.chorus.currentGlide(), 0.0);
+  for (std::size_t j = 0; j < c.chorus.size(); ++j)
+    ASSERT_EQ(c.chorus.currentPole(j), c.chorus.basePole(j));
+}
+
+TEST(PianoChorus, LoudVibrationRaisesThePitchAndTheDamperKeepsIt) {
+  Chorus c;
+  c.configure(note(33));
+  for (int i = 0; i < 40; ++i)
+    c.chorus.excite(2000.0f);
+  for (int i = 0; i < 30; ++i)
+    c.chorus.updateGlide();
+  const double glide = c.chorus.currentGlide();
+  ASSERT_GT(glide, 0.0);
+  EXPECT_LE(glide, 0.003);
+  EXPECT_GT(std::arg(c.chorus.currentPole(0)), std::arg(c.chorus.basePole(0)));
+  // Moving the damper recomputes the poles but keeps them turned by the glide.
+  c.chorus.setDamperEngagement(0.3);
+  EXPECT_GT(std::arg(c.chorus.currentPole(0)), std::arg(c.chorus.basePole(0)));
+}
+
+TEST(PianoChorus, RestrikeTapStartsAtZero) {
+  Chorus c;
+  c.configure(note(60));
+  c.chorus.beginStrike();
+  c.chorus.advance();
+  c.chorus.excite(50.0f);
+  for (int i = 0; i < 200; ++i)
+    c.chorus.advance();
+  c.chorus.endStrike();
+  ASSERT_GT(c.chorus.energy(), 0.0f);
+  ASSERT_NE(c.chorus.tap(), 0.0f);
+  c.chorus.beginStrike();
+  EXPECT_EQ(c.chorus.tap(), 0.0f);
+  c.chorus.advance();
+  EXPECT_NEAR(c.chorus.tap(), 0.0f, 1e-9f); // the strings ring, but not from this stroke
+}
+
+TEST(PianoChorus, ResetChorusHasNoEnergy) {
+  Chorus c;
+  c.configure(note(60));
+  c.chorus.excite(1.0f);
+  c.chorus.reset();
+  EXPECT_EQ(c.chorus.energy(), 0.0f);
+}
+
+// Block rendering (with silent groups skipped) against a plain scalar recursion built from
+// the chorus's own poles, input and output weights.
+TEST(PianoChorus, RenderBlockMatchesScalarReference) {
+  for (const int key : {21, 45, 60, 90}) {
+    SCOPED_TRACE(key);
+    Voicing voicing;
+    voicing.trebleDamping = 40.0; // upper partials die fast, so whole groups fall silent
+    Chorus a, b;
+    a.configure(note(key), {-0.2, 0.0, 0.2}, {}, voicing);
+    b.configure(note(key), {-0.2, 0.0, 0.2}, {}, voicing);
+    a.chorus.excite(30.0f);
+    b.chorus.excite(30.0f);
+
+    const std::size_t modes = a.chorus.size();
+    std::vector<std::complex<double>> z(modes), pole(modes), weight(modes);
+    for (std::size_t j = 0; j < modes; ++j) {
+      z[j] = std::complex<double>(a.chorus.input(j)) * 30.0;
+      pole[j] = std::complex<double>(a.chorus.currentPole(j));
+      weight[j] = std::complex<double>(a.chorus.outputWeight(j));
+    }
+
+    const std::size_t length = 24000;
+    std::vector<float> block(length, 0.0f);
+    for (std::size_t start = 0; start < length; start += 200)
+      a.chorus.renderBlock({block.data() + start, std::min<std::size_t>(200, length - start)});
+
+    double peak = 0.0;
+    std::vector<double> expected(length);
+    for (std::size_t t = 0; t < length; ++t) {
+      double out = 0.0;
+      for (std::size_t j = 0; j < modes; ++j) {
+        z[j] *= pole[j];
+        out += weight[j].imag() * z[j].imag() + weight[j].real() * z[j].real();
+      }
+      expected[t] = out;
+      peak = std::max(peak, std::abs(out));
+    }
+    for (std::size_t t = 0; t < length; ++t) {
+      const float stepped = b.chorus.advance();
+      // Silenced groups held less than 1e-9 of weighted energy: 3e-5 in amplitude.
+      ASSERT_NEAR(block[t], expected[t], 1e-3 * peak + 1e-4) << "sample " << t;
+      ASSERT_NEAR(stepped, expected[t], 1e-3 * peak + 1e-4) << "sample " << t;
+    }
+  }
+}
+
+// A sample split into sub-steps (as while the hammer touches the strings) moves every mode as
+// far as one whole step: the sub-step poles are the roots of the sample's poles.
+TEST(PianoChorus, SubstepsAddUpToOneSample) {
+  for (const int key : {60, 96}) {
+    for (const int substeps : {1, 3, PianoChorus::kMaxSubsteps}) {
+      SCOPED_TRACE(testing::Message() << "key " << key << ", " << substeps << " sub-steps");
+      Chorus whole, split;
+      whole.configure(note(key), {-0.2, 0.0, 0.2});
+      split.configure(note(key), {-0.2, 0.0, 0.2});
+      whole.chorus.beginStrike();
+      split.chorus.beginStrike();
+      whole.chorus.excite(30.0f);
+      split.chorus.excite(30.0f);
+      split.chorus.setSubsteps(substeps);
+      double peak = 0.0, tapPeak = 0.0;
+      for (int t = 0; t < 2000; ++t) {
+        const float expected = whole.chorus.advance();
+        float stepped = 0.0f;
+        for (int s = 0; s < substeps; ++s)
+          stepped = split.chorus.advanceSubstep();
+        peak = std::max(peak, std::abs(static_cast<double>(expected)));
+        tapPeak = std::max(tapPeak, std::abs(static_cast<double>(whole.chorus.tap())));
+        ASSERT_NEAR(stepped, expected, 1e-3 * peak + 1e-6) << "sample " << t;
+        ASSERT_NEAR(split.chorus.tap(), whole.chorus.tap(), 1e-3 * tapPeak + 1e-12)
+            << "sample " << t;
+      }
+    }
+  }
+}
