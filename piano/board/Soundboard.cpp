@@ -2,7 +2,6 @@
 
 #include "dsp/Simd.h"
 #include "piano/model/PianoModel.h"
-#include "piano/strings/PianoChorus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,7 +174,7 @@ void Soundboard::build(Setup& setup, ModelKind kind, double sampleRate) {
           std::clamp((fn - 0.7 * board.crossoverHz) / (0.3 * board.crossoverHz), 0.0, 1.0);
       double a = 2.0 * f0 * Z * (Y.real() + x * board.keyMobilityHigh[k]);
       const double b = 2.0 * f0 * Z * Y.imag();
-      const double c0 = PianoChorus::bridgeCoupling(fn);
+      const double c0 = defaultBridgeCoupling(fn);
       a = std::max(a, 0.001 * c0);
       const double re = c0 * board.couplingCalibration(note.note, n) *
                         std::pow(a / c0, board.bridgeCoupling.individuality);

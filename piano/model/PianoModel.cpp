@@ -203,6 +203,10 @@ NoteParameters computeNote(const ScaleDesign& design, int noteNumber, double ref
   return p;
 }
 
+double defaultBridgeCoupling(double frequency) noexcept {
+  return 0.2 + 2.2e-4 * frequency;
+}
+
 double damperEfficiency(const NoteParameters& note, int partial) {
   const double a = std::max(note.damperPosition - note.damperWidth / 2.0, 0.0);
   const double b = std::min(note.damperPosition + note.damperWidth / 2.0, 1.0);

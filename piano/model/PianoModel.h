@@ -84,6 +84,10 @@ inline double partialFrequency(double f, double B, int n) {
   return n * f * std::sqrt((1.0 + B * n * n) / (1.0 + B));
 }
 
+// The default bridge coupling of a partial at `frequency` Hz (rad/s), before the board's own
+// mobility is known.
+double defaultBridgeCoupling(double frequency) noexcept;
+
 // Relative damping of partial `partial` (1-based) by the damper felt, 1 for the fundamental.
 double damperEfficiency(const NoteParameters& note, int partial);
 

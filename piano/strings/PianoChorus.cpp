@@ -167,10 +167,6 @@ void PianoChorus::reset() noexcept {
   lastTap = 0.0f;
 }
 
-double PianoChorus::bridgeCoupling(double frequency) noexcept {
-  return 0.2 + 2.2e-4 * frequency;
-}
-
 void PianoChorus::configure(const NoteParameters& note, const Voicing& voicing,
                             std::span<const double> detuneCents,
                             std::span<const std::complex<float>> coupling,
@@ -205,7 +201,7 @@ void PianoChorus::configure(const NoteParameters& note, const Voicing& voicing,
     const double sigma = sigma1 + b2 * (fn * fn - f * f);
     Complex c = static_cast<std::size_t>(n - 1) < coupling.size()
                     ? Complex(coupling[static_cast<std::size_t>(n - 1)])
-                    : Complex(bridgeCoupling(fn));
+                    : Complex(defaultBridgeCoupling(fn));
     c *= voicing.coupling;
 
     std::array<Complex, 3> s{};

@@ -35,8 +35,6 @@ public:
                  std::span<const double> detuneCents,
                  std::span<const std::complex<float>> bridgeCoupling,
                  std::span<const float> partialLevels) noexcept;
-  // The default bridge coupling of a partial at `frequency` Hz (rad/s).
-  static double bridgeCoupling(double frequency) noexcept;
   // Sets how many strings the hammer strikes (clamped to 1..stringCount).
   void setStruckStrings(int count) noexcept;
   // Recomputes input and tap weights for the struck strings.

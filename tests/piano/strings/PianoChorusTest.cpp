@@ -47,7 +47,7 @@ TEST(PianoChorus, OneStringKeyHasStringModeAndCompanionPerPartial) {
         n * p.frequency * std::sqrt((1 + p.inharmonicity * n * n) / (1 + p.inharmonicity));
     const double sigma =
         p.fundamentalDecay + p.frequencyDamping * (fn * fn - p.frequency * p.frequency);
-    EXPECT_NEAR(ch.pole(j).real(), -sigma - PianoChorus::bridgeCoupling(fn), 1e-9);
+    EXPECT_NEAR(ch.pole(j).real(), -sigma - defaultBridgeCoupling(fn), 1e-9);
     // The companion rings 0.05 to 0.35 Hz above the partial.
     const double above = (ch.pole(j + 1).imag() - 2 * kPi * fn) / (2 * kPi);
     EXPECT_GE(above, 0.05 - 1e-9);

@@ -233,6 +233,6 @@ TEST(PianoKey, FundamentalDecaysAtTheDesignedRate) {
     return std::abs(sum);
   };
   const double rate = std::log(level(a) / level(b)); // over one second
-  const double expected = p.fundamentalDecay + PianoChorus::bridgeCoupling(p.frequency);
+  const double expected = p.fundamentalDecay + defaultBridgeCoupling(p.frequency);
   EXPECT_NEAR(rate, expected, 0.05 * expected);
 }
