@@ -1,13 +1,12 @@
 // The board record of one instrument model: soundboard modes and shapes, microphone
 // radiation, zones, knock shapes, iron frame, calibration tables and view geometry.
-// Parsed once from the embedded board documents; read-only afterwards.
+// Read-only once made (board/documents parses the embedded ones).
 #pragma once
 
 #include "piano/model/ModelKind.h"
 
 #include <array>
 #include <cstddef>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -172,16 +171,17 @@ struct BoardData {
   std::array<float, zoneCount> zoneWeights(int keyIndex) const;
 };
 
-// Parses a board document; throws std::runtime_error with the German message of the first
-// fault found.
-BoardData parseBoard(std::string_view text);
+// The board records of the three models, handed to the objects that play them. The records
+// are not owned: whoever makes the set keeps them alive as long as the objects it feeds.
+struct BoardSet {
+  std::array<const BoardData*, kModelCount> models{}; // indexed by ModelKind
 
-// Parses the embedded document with the given resource name; throws when there is none.
-BoardData parseEmbeddedBoard(const char* resourceName);
-
-// The embedded board of a model, parsed on first use (throws when a document is missing or
-// malformed; the next call tries again).
-const BoardData& boardData(ModelKind kind);
+  // The record of a model (a kind outside the enumeration reads the small grand's).
+  const BoardData& operator[](ModelKind kind) const noexcept {
+    const int i = static_cast<int>(kind);
+    return *models[static_cast<std::size_t>(i >= 0 && i < kModelCount ? i : 0)];
+  }
+};
 
 // Interpolates values over ascending breakpoint notes, held at the end values. The lists
 // must be of equal, non-zero length.

@@ -91,8 +91,7 @@ double warmthDb(double frequencyHz, double warmth) {
          3.0 * s * std::log2(f / 1000.0);
 }
 
-void Soundboard::build(Setup& setup, ModelKind kind, double sampleRate) {
-  const BoardData& board = boardData(kind);
+void Soundboard::build(Setup& setup, const BoardData& board, ModelKind kind, double sampleRate) {
   const ScaleDesign& design = scaleDesign(kind);
   std::array<NoteParameters, kKeys> notes;
   for (std::size_t k = 0; k < kKeys; ++k)
@@ -189,7 +188,8 @@ void Soundboard::build(Setup& setup, ModelKind kind, double sampleRate) {
 void Soundboard::prepare(double sampleRate) {
   std::size_t largest = 0;
   for (int kind = 0; kind < kModelCount; ++kind) {
-    build(setups[static_cast<std::size_t>(kind)], static_cast<ModelKind>(kind), sampleRate);
+    const auto model = static_cast<ModelKind>(kind);
+    build(setups[static_cast<std::size_t>(kind)], boards[model], model, sampleRate);
     largest = std::max(largest, setups[static_cast<std::size_t>(kind)].modeCount);
   }
   for (auto* buffer : {&re0, &re1, &im0, &im1, &leftRe, &leftIm, &rightRe, &rightIm})

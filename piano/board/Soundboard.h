@@ -45,8 +45,11 @@ public:
   // Which of the two state banks a call drives.
   enum class Bank : int { strings = 0, sympathetic = 1 };
 
-  // Fills one setup for a model and sample rate.
-  static void build(Setup& setup, ModelKind kind, double sampleRate);
+  // A soundboard that plays the given boards (kept by the caller).
+  explicit Soundboard(const BoardSet& boardSet) noexcept : boards(boardSet) {}
+
+  // Fills one setup for a model's board and scale design at a sample rate.
+  static void build(Setup& setup, const BoardData& board, ModelKind kind, double sampleRate);
 
   // Builds the setups of all three models; selects the small grand if none is selected.
   void prepare(double sampleRate);
@@ -87,6 +90,7 @@ public:
                const std::array<bool, kPorts>& listening, const float* knock) noexcept;
 
 private:
+  BoardSet boards;
   std::array<Setup, kModelCount> setups;
   Setup* current = nullptr;
   // State lists sized for the largest model: bank 0 and 1 real parts, then imaginary parts.

@@ -114,10 +114,11 @@ void InstrumentBody::reset() noexcept {
 
 bool InstrumentBody::Request::sameAs(const Request& other) const noexcept {
   const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
-  return model == other.model && same(value, other.value) && same(rate, other.rate);
+  return board == other.board && same(value, other.value) && same(rate, other.rate);
 }
 
-void InstrumentBody::updateResponses(ModelKind model, double warmth, double roomSize) noexcept {
+void InstrumentBody::updateResponses(const BoardData& board, double warmth,
+                                     double roomSize) noexcept {
   // The synthesis allocates and checks its arguments: a failure (invalid values, memory)
   // leaves the response in use playing and the program running.
   try {
@@ -127,16 +128,13 @@ void InstrumentBody::updateResponses(ModelKind model, double warmth, double room
     if (!(sampleRate > 0.0))
       return;
     const bool rateChanged = responseRate != sampleRate;
-    const int modelIndex = static_cast<int>(model);
-    const bool knownModel = modelIndex >= 0 && modelIndex < kModelCount;
-    const Request plateRequest{modelIndex, warmth, sampleRate};
-    if (knownModel &&
-        (rateChanged || modelIndex != responseModel ||
+    const Request plateRequest{&board, warmth, sampleRate};
+    if ((rateChanged || &board != responseBoard ||
          std::abs(warmth - responseWarmth) > kResponseStep) &&
         !(failedPlate && failedPlate->sameAs(plateRequest))) {
       try {
-        plate.load(toBuffer(synthesisePlate(boardData(model), warmth, sampleRate, kPlateSeed)));
-        responseModel = modelIndex;
+        plate.load(toBuffer(synthesisePlate(board, warmth, sampleRate, kPlateSeed)));
+        responseBoard = &board;
         responseWarmth = warmth;
         failedPlate.reset();
         ++plateCount;
@@ -145,7 +143,7 @@ void InstrumentBody::updateResponses(ModelKind model, double warmth, double room
         ++failureCount;
       }
     }
-    const Request roomRequest{-1, roomSize, sampleRate};
+    const Request roomRequest{nullptr, roomSize, sampleRate};
     if ((rateChanged || std::abs(roomSize - responseRoomSize) > kResponseStep) &&
         !(failedRoom && failedRoom->sameAs(roomRequest))) {
       try {

@@ -11,7 +11,6 @@
 #include "piano/body/EqBiquad.h"
 #include "piano/body/ResponseConvolver.h"
 #include "piano/engine/PianoEngine.h"
-#include "piano/model/ModelKind.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -68,11 +67,11 @@ public:
   int getMaximumBlockSize() const noexcept { return maximumBlock; }
 
   // Message thread: synthesises and hands over a new plate response when the rate or the
-  // model changed or the warmth moved by more than 0.01, and a new room response when the
+  // board changed or the warmth moved by more than 0.01, and a new room response when the
   // rate changed or the room size moved by more than 0.01. Does nothing before prepare. A
   // synthesis that fails keeps the response in use (and is not tried again for the same
   // request); nothing is thrown.
-  void updateResponses(ModelKind model, double warmth, double roomSize) noexcept;
+  void updateResponses(const BoardData& board, double warmth, double roomSize) noexcept;
   // Plate and room syntheses that failed since construction.
   int failedSyntheses() const noexcept { return failureCount.load(); }
   // Any thread: whether the responses asked for by the latest updateResponses are the ones
@@ -177,7 +176,7 @@ private:
   int maximumBlock = 0;
   int scratchStride = 0;
   // What the loaded responses were made for (message side only).
-  int responseModel = -1;
+  const BoardData* responseBoard = nullptr;
   double responseWarmth = 0.0;
   double responseRoomSize = 0.0;
   double responseRate = 0.0;
@@ -187,9 +186,9 @@ private:
   std::atomic<int> failureCount{0};
   // The last requests whose synthesis failed (message side only), not tried again.
   struct Request {
-    int model = -1;     // plate only
-    double value = 0.0; // warmth (plate) or room size (room)
-    double rate = 0.0;  // sample rate
+    const BoardData* board = nullptr; // plate only
+    double value = 0.0;               // warmth (plate) or room size (room)
+    double rate = 0.0;                // sample rate
     bool sameAs(const Request& other) const noexcept;
   };
   std::optional<Request> failedPlate;

@@ -44,7 +44,8 @@ std::size_t samplesWhile(float amplitude, float decay, std::size_t limit, Sounds
 
 } // namespace
 
-PianoEngine::PianoEngine() : activity(std::make_unique<EngineActivity>()) {
+PianoEngine::PianoEngine(const BoardSet& boards)
+    : activity(std::make_unique<EngineActivity>()), soundboard(boards) {
   damperEngagement.fill(1.0);
   damperRate.fill(50.0);
   damperSoftness.fill(1.0f);

@@ -33,7 +33,8 @@ public:
     std::span<float> directLeft, directRight;         // panned direct string sound
   };
 
-  PianoEngine();
+  // An engine that plays the given boards (kept by the caller).
+  explicit PianoEngine(const BoardSet& boards);
 
   // Prepares everything for a sample rate and rebuilds the current model.
   void prepare(double sampleRate);

@@ -1,5 +1,6 @@
 #include "piano/processor/PianoProcessor.h"
 
+#include "piano/board/documents/BoardDocuments.h"
 #include "piano/midi/MidiBytes.h"
 #include "piano/model/PianoModel.h"
 #include "piano/processor/PianoParameters.h"
@@ -83,13 +84,13 @@ void PianoProcessor::EngineDeleter::operator()(PianoEngine* pointer) const noexc
   ::operator delete (pointer, std::align_val_t{kEngineAlignment});
 }
 
-PianoProcessor::EnginePointer PianoProcessor::makeEngine() {
+PianoProcessor::EnginePointer PianoProcessor::makeEngine(const BoardSet& boards) {
   void* memory = ::operator new (sizeof(PianoEngine), std::align_val_t{kEngineAlignment});
   // Zero-filled first, so that nothing the constructor leaves alone (padding included)
   // depends on what the memory held before.
   std::memset(memory, 0, sizeof(PianoEngine));
   try {
-    return EnginePointer(new (memory) PianoEngine());
+    return EnginePointer(new (memory) PianoEngine(boards));
   } catch (...) {
     ::operator delete (memory, std::align_val_t{kEngineAlignment});
     throw;
@@ -119,8 +120,8 @@ juce::File PianoProcessor::userPresetDirectory() {
 PianoProcessor::PianoProcessor()
     : ProductProcessor(info(), "norva-corvel", createLayout()),
       presetManager(getParameterState(), userPresetDirectory()),
-      library(MidiLibrary::defaultSettingsFile()), engine(makeEngine()),
-      body(std::make_unique<InstrumentBody>()) {
+      library(MidiLibrary::defaultSettingsFile()), boards(embeddedBoards()),
+      engine(makeEngine(boards)), body(std::make_unique<InstrumentBody>()) {
   for (std::size_t i = 0; i < kIds.size(); ++i)
     parameterValues[i] = parameter(kIds[i]);
   soundingNotes.fill(-1);
@@ -325,7 +326,7 @@ void PianoProcessor::applyParameters() noexcept {
 
 void PianoProcessor::timerCallback() {
   // The body keeps its responses when a synthesis fails; it never throws.
-  body->updateResponses(getEffectiveModel(), static_cast<double>(value(warmth)),
+  body->updateResponses(boards[getEffectiveModel()], static_cast<double>(value(warmth)),
                         static_cast<double>(value(roomSize)));
 }
 

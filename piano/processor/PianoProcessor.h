@@ -74,6 +74,8 @@ public:
 
   // The model parameter as an instrument model.
   ModelKind getEffectiveModel() const noexcept;
+  // The boards the engine and the body play, one per model.
+  const BoardSet& getBoards() const noexcept { return boards; }
   // The engine.
   PianoEngine& getEngine() noexcept { return *engine; }
   // The instrument body.
@@ -114,8 +116,8 @@ private:
     void operator()(PianoEngine* engine) const noexcept;
   };
   using EnginePointer = std::unique_ptr<PianoEngine, EngineDeleter>;
-  // The engine in zeroed memory aligned to 32 bytes.
-  static EnginePointer makeEngine();
+  // The engine of the given boards in zeroed memory aligned to 32 bytes.
+  static EnginePointer makeEngine(const BoardSet& boards);
   // Renders samples done..end of `buffer` in pieces; a piece in which nothing sounds is
   // passed over as silence.
   void renderPieces(juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
@@ -130,6 +132,7 @@ private:
   MidiLibrary library;
   MidiPlayer player;
   juce::MidiBuffer merged;
+  BoardSet boards; // the embedded boards the engine and the body play
   EnginePointer engine;
   std::unique_ptr<InstrumentBody> body;
   OutputStage outputStage;

@@ -41,7 +41,7 @@ juce::String noteName(int note) {
 } // namespace
 
 InstrumentView::InstrumentView(PianoProcessor& owner)
-    : processor(owner), board(boardData(owner.getEffectiveModel())),
+    : processor(owner), board(owner.getBoards()[owner.getEffectiveModel()]),
       model(owner.getEffectiveModel()) {
   const auto& design = scaleDesign(model);
   const auto& activity = processor.getEngine().getActivity();

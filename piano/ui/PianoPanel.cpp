@@ -51,7 +51,7 @@ plugins::ui::PanelDescription PianoProcessor::describePanel() {
   instrument.title = juce::translate("Instrument");
   instrument.customComponent = [this] { return std::make_unique<ui::InstrumentView>(*this); };
   instrument.customHeight =
-      boardData(getEffectiveModel()).upright ? uprightPictureHeight : grandPictureHeight;
+      boards[getEffectiveModel()].upright ? uprightPictureHeight : grandPictureHeight;
   panel.sections.push_back(std::move(instrument));
 
   // NEEDS_TRANS marks the English texts for the translation tables; controlSection

@@ -2,6 +2,7 @@
 // to loud, through the piano engine (dampers, soundboard, sympathetic strings, action noise),
 // and writes the result to a stereo WAV file.
 
+#include "piano/board/documents/BoardDocuments.h"
 #include "piano/engine/PianoEngine.h"
 #include "tools/common/AudioFile.h"
 #include "tools/common/ProgressBar.h"
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
   std::vector<float> left(total, 0.0f), right(total, 0.0f);
   const std::vector<Event> events = eventsOfOneModel();
 
-  auto engine = std::make_unique<PianoEngine>();
+  auto engine = std::make_unique<PianoEngine>(embeddedBoards());
   engine->prepare(rate);
   norva::tools::ProgressBar progress("Rendering");
   for (int model = 0; model < kModelCount; ++model) {

@@ -4,6 +4,7 @@
 //
 //   build/bench/bench_body --benchmark_counters_tabular=true
 
+#include "piano/board/documents/BoardDocuments.h"
 #include "piano/body/InstrumentBody.h"
 #include "piano/body/OutputStage.h"
 #include "piano/engine/PianoEngine.h"
@@ -30,7 +31,7 @@ constexpr int kSection = 256;
 std::unique_ptr<InstrumentBody> makeBody(double roomSize) {
   auto body = std::make_unique<InstrumentBody>();
   body->prepare(kRate, kSection);
-  body->updateResponses(ModelKind::smallGrand, 0.5, roomSize);
+  body->updateResponses(boardData(ModelKind::smallGrand), 0.5, roomSize);
   return body;
 }
 
@@ -100,7 +101,7 @@ void BodySections(benchmark::State& state) {
   const double roomSize = static_cast<double>(state.range(1)) / 10.0;
   auto body = std::make_unique<InstrumentBody>();
   body->prepare(kRate, block);
-  body->updateResponses(ModelKind::smallGrand, 0.5, roomSize);
+  body->updateResponses(boardData(ModelKind::smallGrand), 0.5, roomSize);
   OutputStage output;
   output.prepare(kRate);
   const OutputStage::Settings settings;
@@ -141,12 +142,12 @@ BENCHMARK(BodySections)
 // Reports the real-time factor and the worst section's CPU time over its budget (5.33 ms).
 void DensePassageChain(benchmark::State& state) {
   const auto model = static_cast<ModelKind>(state.range(0));
-  auto engine = std::make_unique<PianoEngine>();
+  auto engine = std::make_unique<PianoEngine>(embeddedBoards());
   engine->setModel(model);
   engine->prepare(kRate);
   auto body = std::make_unique<InstrumentBody>();
   body->prepare(kRate, kSection);
-  body->updateResponses(model, 0.5, 0.4);
+  body->updateResponses(boardData(model), 0.5, 0.4);
   OutputStage output;
   output.prepare(kRate);
   const OutputStage::Settings settings;
@@ -185,7 +186,7 @@ void NewPlate(benchmark::State& state) {
   double warmth = 0.3;
   for (auto _ : state) {
     warmth = warmth > 0.6 ? 0.3 : warmth + 0.05;
-    body->updateResponses(ModelKind::concertGrand, warmth, 0.0);
+    body->updateResponses(boardData(ModelKind::concertGrand), warmth, 0.0);
   }
 }
 BENCHMARK(NewPlate)->Unit(benchmark::kMillisecond);
@@ -196,7 +197,7 @@ void NewRoom(benchmark::State& state) {
   bool flip = false;
   for (auto _ : state) {
     flip = !flip;
-    body->updateResponses(ModelKind::smallGrand, 0.5, flip ? size - 0.05 : size);
+    body->updateResponses(boardData(ModelKind::smallGrand), 0.5, flip ? size - 0.05 : size);
   }
 }
 BENCHMARK(NewRoom)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 //
 //   build/bench/bench_engine --benchmark_counters_tabular=true
 
+#include "piano/board/documents/BoardDocuments.h"
 #include "piano/engine/PianoEngine.h"
 
 #include "bench/BenchClock.h"
@@ -25,7 +26,7 @@ constexpr double kRate = 48000.0;
 constexpr std::size_t kSection = 256;
 
 std::unique_ptr<PianoEngine> makeEngine(int model) {
-  auto engine = std::make_unique<PianoEngine>();
+  auto engine = std::make_unique<PianoEngine>(embeddedBoards());
   engine->setModel(static_cast<ModelKind>(model));
   engine->prepare(kRate);
   return engine;
@@ -87,7 +88,7 @@ BENCHMARK(DensePassage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterat
 
 // The soundboard alone: bank 0 driven at every port, with all ports listening.
 void SoundboardProcess(benchmark::State& state) {
-  Soundboard board;
+  Soundboard board(embeddedBoards());
   board.prepare(kRate);
   board.select(static_cast<ModelKind>(state.range(0)));
   board.setPerspective(0.3f, 0.5f);
@@ -112,7 +113,7 @@ BENCHMARK(SoundboardProcess)->DenseRange(0, 2);
 // The sympathetic strings with every damper lifted: all 88 strings and the duplex excited.
 void SympatheticAllFree(benchmark::State& state) {
   const auto model = static_cast<ModelKind>(state.range(0));
-  Soundboard board;
+  Soundboard board(embeddedBoards());
   board.prepare(kRate);
   board.select(model);
   SympatheticResonance strings;

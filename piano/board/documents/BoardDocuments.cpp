@@ -1,5 +1,5 @@
 // Reading the board documents ("norva-corvel-board", version 1) and the embedded boards.
-#include "piano/board/BoardData.h"
+#include "piano/board/documents/BoardDocuments.h"
 
 #include <NorvaCorvelContent.h>
 #include <juce_core/juce_core.h>
@@ -331,6 +331,13 @@ const BoardData& boardData(ModelKind kind) {
   // A kind outside the enumeration reads the small grand instead of memory beyond the array.
   const int i = static_cast<int>(kind);
   return boards[static_cast<std::size_t>(i >= 0 && i < kModelCount ? i : 0)];
+}
+
+BoardSet embeddedBoards() {
+  BoardSet set;
+  for (int i = 0; i < kModelCount; ++i)
+    set.models[static_cast<std::size_t>(i)] = &boardData(static_cast<ModelKind>(i));
+  return set;
 }
 
 } // namespace norva::piano

@@ -1,6 +1,6 @@
 // The three embedded boards: looked up once, carrying the stated values exactly and the
 // generated arrays with their sizes, orderings and meanings.
-#include "piano/board/BoardData.h"
+#include "piano/board/documents/BoardDocuments.h"
 #include "piano/model/PianoModel.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +239,14 @@ TEST(EmbeddedBoards, AreParsedOnceAndSharedByReference) {
   EXPECT_EQ(&first, &boardData(ModelKind::concertGrand));
   EXPECT_NE(&first, &boardData(ModelKind::smallGrand));
   EXPECT_TRUE(boardData(ModelKind::upright).upright);
+}
+
+TEST(EmbeddedBoards, SetHoldsEveryModelAndReadsTheSmallGrandForAnUnknownKind) {
+  const BoardSet boards = embeddedBoards();
+  for (const ModelKind kind : {ModelKind::smallGrand, ModelKind::upright, ModelKind::concertGrand})
+    EXPECT_EQ(&boards[kind], &boardData(kind));
+  EXPECT_EQ(&boards[static_cast<ModelKind>(7)], &boardData(ModelKind::smallGrand));
+  EXPECT_EQ(&boards[static_cast<ModelKind>(-1)], &boardData(ModelKind::smallGrand));
 }
 
 TEST(EmbeddedBoards, ConcertGrandStringEndsAsDrawn) {

@@ -1,6 +1,6 @@
 // The board document parser: a valid document in full, then one malformed document per row
 // of the error table, each reporting its own message.
-#include "piano/board/BoardData.h"
+#include "piano/board/documents/BoardDocuments.h"
 
 #include "tests/piano/board/BoardDataTestDocument.h"
 

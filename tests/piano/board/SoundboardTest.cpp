@@ -1,4 +1,5 @@
 #include "piano/board/Soundboard.h"
+#include "piano/board/documents/BoardDocuments.h"
 #include "piano/model/PianoModel.h"
 #include "tests/support/AllocationGuard.h"
 
@@ -17,7 +18,7 @@ constexpr double kRate = 48000.0;
 constexpr std::size_t kBlock = Soundboard::kMaxBlock;
 
 struct Board {
-  std::unique_ptr<Soundboard> board = std::make_unique<Soundboard>();
+  std::unique_ptr<Soundboard> board = std::make_unique<Soundboard>(embeddedBoards());
   std::vector<float> input = std::vector<float>(Soundboard::kPorts * kBlock, 0.0f);
   std::vector<float> ports = std::vector<float>(Soundboard::kPorts * kBlock, 0.0f);
   std::vector<float> left = std::vector<float>(kBlock, 0.0f);

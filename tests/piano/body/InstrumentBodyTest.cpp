@@ -1,4 +1,5 @@
 #include "piano/body/InstrumentBody.h"
+#include "piano/board/documents/BoardDocuments.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ const BoardData& grand() {
 std::unique_ptr<InstrumentBody> makeBody(double roomSize = 0.0, double rate = kRate) {
   auto body = std::make_unique<InstrumentBody>();
   body->prepare(rate, 256);
-  body->updateResponses(ModelKind::smallGrand, 0.5, roomSize);
+  body->updateResponses(boardData(ModelKind::smallGrand), 0.5, roomSize);
   return body;
 }
 
@@ -274,7 +275,7 @@ TEST(InstrumentBody, RoomAddsALongTailOnlyWhenAsked) {
 
 TEST(InstrumentBody, ResponsesAreSynthesisedOnlyWhenTheirInputsChange) {
   InstrumentBody body;
-  body.updateResponses(ModelKind::smallGrand, 0.5, 0.0); // before prepare: nothing
+  body.updateResponses(boardData(ModelKind::smallGrand), 0.5, 0.0); // before prepare: nothing
   EXPECT_EQ(body.platesSynthesised(), 0);
   EXPECT_FALSE(body.responsesReady());
   body.prepare(kRate, 256);
@@ -283,28 +284,27 @@ TEST(InstrumentBody, ResponsesAreSynthesisedOnlyWhenTheirInputsChange) {
     double warmth, roomSize;
     int plates, rooms;
   } steps[] = {
-      {ModelKind::smallGrand, 0.5, 0.0, 1, 1},      // first: both
-      {ModelKind::smallGrand, 0.5, 0.0, 1, 1},      // the same again: nothing
-      {ModelKind::smallGrand, 0.505, 0.0, 1, 1},    // warmth moved by 0.005: kept
-      {ModelKind::smallGrand, 0.52, 0.0, 2, 1},     // by 0.02: new plate
-      {ModelKind::upright, 0.52, 0.0, 3, 1},        // model: new plate
-      {ModelKind::upright, 0.52, 0.009, 3, 1},      // room size by 0.009: kept
-      {ModelKind::upright, 0.52, 0.05, 3, 2},       // by 0.05: new room
-      {static_cast<ModelKind>(7), 0.9, 0.05, 3, 2}, // an unknown model keeps the plate
+      {ModelKind::smallGrand, 0.5, 0.0, 1, 1},   // first: both
+      {ModelKind::smallGrand, 0.5, 0.0, 1, 1},   // the same again: nothing
+      {ModelKind::smallGrand, 0.505, 0.0, 1, 1}, // warmth moved by 0.005: kept
+      {ModelKind::smallGrand, 0.52, 0.0, 2, 1},  // by 0.02: new plate
+      {ModelKind::upright, 0.52, 0.0, 3, 1},     // model: new plate
+      {ModelKind::upright, 0.52, 0.009, 3, 1},   // room size by 0.009: kept
+      {ModelKind::upright, 0.52, 0.05, 3, 2},    // by 0.05: new room
   };
   for (const auto& step : steps) {
-    body.updateResponses(step.model, step.warmth, step.roomSize);
+    body.updateResponses(boardData(step.model), step.warmth, step.roomSize);
     EXPECT_EQ(body.platesSynthesised(), step.plates);
     EXPECT_EQ(body.roomsSynthesised(), step.rooms);
   }
   // Another block size at the same rate keeps the responses; another rate needs new ones.
   body.prepare(kRate, 128);
   EXPECT_TRUE(body.responsesReady());
-  body.updateResponses(ModelKind::upright, 0.52, 0.05);
+  body.updateResponses(boardData(ModelKind::upright), 0.52, 0.05);
   EXPECT_EQ(body.platesSynthesised(), 3);
   body.prepare(44100.0, 128);
   EXPECT_FALSE(body.responsesReady());
-  body.updateResponses(ModelKind::upright, 0.52, 0.05);
+  body.updateResponses(boardData(ModelKind::upright), 0.52, 0.05);
   EXPECT_EQ(body.platesSynthesised(), 4);
   EXPECT_EQ(body.roomsSynthesised(), 3);
   EXPECT_TRUE(body.responsesReady());
@@ -326,8 +326,8 @@ TEST(InstrumentBody, ResponsesAreInPlaceFromTheFirstSample) {
   // A burst of room sizes without audio in between leaves only the last one waiting.
   auto burst = makeBody(0.9);
   for (int i = 0; i < 20; ++i)
-    burst->updateResponses(ModelKind::smallGrand, 0.5, 0.9 - 0.035 * i);
-  burst->updateResponses(ModelKind::smallGrand, 0.5, 0.2);
+    burst->updateResponses(boardData(ModelKind::smallGrand), 0.5, 0.9 - 0.035 * i);
+  burst->updateResponses(boardData(ModelKind::smallGrand), 0.5, 0.2);
   EXPECT_TRUE(burst->responsesReady());
   EXPECT_EQ(impulseResponse(*burst, perspective, 60), first);
 }
@@ -351,13 +351,13 @@ TEST(InstrumentBody, ANewResponseWhilePlayingCrossFadesAndProcessingAllocatesNot
     return guard.violations();
   };
   EXPECT_EQ(play(30), 0);
-  body->updateResponses(ModelKind::concertGrand, 0.3, 0.3);
+  body->updateResponses(boardData(ModelKind::concertGrand), 0.3, 0.3);
   EXPECT_FALSE(body->responsesReady()); // 50 ms of cross-fade to run
   EXPECT_EQ(play(3), 0);
   EXPECT_FALSE(body->responsesReady());
   EXPECT_EQ(play(10), 0);
   EXPECT_TRUE(body->responsesReady());
-  body->updateResponses(ModelKind::concertGrand, 0.3, 0.5); // frees the old ones
+  body->updateResponses(boardData(ModelKind::concertGrand), 0.3, 0.5); // frees the old ones
   EXPECT_EQ(play(10), 0);
   EXPECT_TRUE(body->responsesReady());
   {

@@ -1,6 +1,7 @@
 // The dampers' travel ends exactly at its target whatever the length of the sections the
 // engine is rendered in (small host buffers, or sections cut at MIDI events): a released
 // pedal puts every damper fully back on its strings, a pressed one lifts them all.
+#include "piano/board/documents/BoardDocuments.h"
 #include "piano/engine/PianoEngine.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST(DamperTravelTest, EveryDamperEndsItsTravelExactlyWhateverTheSectionLength) 
     sizes.push_back(size);
 
   for (const double rate : {44100.0, 48000.0, 96000.0}) {
-    auto engine = std::make_unique<PianoEngine>();
+    auto engine = std::make_unique<PianoEngine>(embeddedBoards());
     engine->prepare(rate);
     for (const std::size_t size : sizes) {
       SCOPED_TRACE("rate " + std::to_string(rate) + ", sections of " + std::to_string(size));

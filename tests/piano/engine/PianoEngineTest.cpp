@@ -1,4 +1,5 @@
 #include "piano/engine/PianoEngine.h"
+#include "piano/board/documents/BoardDocuments.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ constexpr double kRate = 48000.0;
 
 std::unique_ptr<PianoEngine> makeEngine(ModelKind kind = ModelKind::smallGrand,
                                         double rate = kRate) {
-  auto engine = std::make_unique<PianoEngine>();
+  auto engine = std::make_unique<PianoEngine>(embeddedBoards());
   engine->setModel(kind);
   engine->prepare(rate);
   return engine;

@@ -1,6 +1,7 @@
 // Moving a voicing knob while the piano rings: the sympathetic strings keep their vibration
 // and the keys being played stay marked as struck (so their sympathetic twin does not start
 // ringing beside the played string). A new model still starts from silence.
+#include "piano/board/documents/BoardDocuments.h"
 #include "piano/engine/PianoEngine.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ constexpr int kPlayed[] = {48, 60};
 
 // The pedal down, two keys held and ringing for half a second.
 std::unique_ptr<PianoEngine> ringingEngine() {
-  auto engine = std::make_unique<PianoEngine>();
+  auto engine = std::make_unique<PianoEngine>(embeddedBoards());
   engine->prepare(kRate);
   engine->setSustainPedal(1.0f);
   for (int s = 0; s < 20; ++s)

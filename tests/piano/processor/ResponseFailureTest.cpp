@@ -1,6 +1,7 @@
 // A plate or room synthesis that fails (values it cannot use, no memory) keeps the response
 // in use, is not tried again for the same request, and never throws out of the processor's
 // timer: the instrument keeps playing.
+#include "piano/board/documents/BoardDocuments.h"
 #include "tests/piano/processor/PianoProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,25 +41,25 @@ std::vector<float> impulseThrough(InstrumentBody& body) {
 TEST(ResponseFailureTest, AFailedSynthesisKeepsTheResponseInUse) {
   InstrumentBody body;
   body.prepare(kRate, 256);
-  body.updateResponses(ModelKind::smallGrand, 0.5, 0.3);
+  body.updateResponses(boardData(ModelKind::smallGrand), 0.5, 0.3);
   const auto before = impulseThrough(body);
 
   // A new model asked for with a warmth the synthesis rejects.
-  EXPECT_NO_THROW(body.updateResponses(ModelKind::upright, kNaN, 0.3));
+  EXPECT_NO_THROW(body.updateResponses(boardData(ModelKind::upright), kNaN, 0.3));
   EXPECT_EQ(body.failedSyntheses(), 1);
   EXPECT_EQ(body.platesSynthesised(), 1);
   EXPECT_TRUE(body.responsesReady());
   EXPECT_EQ(impulseThrough(body), before);
   // The same request is not tried again at every tick; a sound one is.
-  body.updateResponses(ModelKind::upright, kNaN, 0.3);
+  body.updateResponses(boardData(ModelKind::upright), kNaN, 0.3);
   EXPECT_EQ(body.failedSyntheses(), 1);
-  body.updateResponses(ModelKind::upright, 0.5, 0.3);
+  body.updateResponses(boardData(ModelKind::upright), 0.5, 0.3);
   EXPECT_EQ(body.platesSynthesised(), 2);
 
   // A new rate, and the plate fails again: the body plays on without one (a room size that
   // is not a number is taken as the smallest room).
   body.prepare(96000.0, 256);
-  EXPECT_NO_THROW(body.updateResponses(ModelKind::upright, kNaN, kNaN));
+  EXPECT_NO_THROW(body.updateResponses(boardData(ModelKind::upright), kNaN, kNaN));
   EXPECT_EQ(body.failedSyntheses(), 2);
   EXPECT_EQ(body.roomsSynthesised(), 2);
   for (const float x : impulseThrough(body))

@@ -1,5 +1,6 @@
 #include "piano/strings/SympatheticResonance.h"
 #include "piano/board/Soundboard.h"
+#include "piano/board/documents/BoardDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ constexpr std::size_t kBlock = SympatheticResonance::kMaxBlock;
 
 // The sympathetic strings of the small grand, all dampers on, with port motion on every port.
 struct Strings {
-  std::unique_ptr<Soundboard> board = std::make_unique<Soundboard>();
+  std::unique_ptr<Soundboard> board = std::make_unique<Soundboard>(embeddedBoards());
   std::unique_ptr<SympatheticResonance> strings = std::make_unique<SympatheticResonance>();
   std::vector<float> motion = std::vector<float>(12 * kBlock, 0.0f);
   std::vector<float> high = std::vector<float>(12 * kBlock, 0.0f);
