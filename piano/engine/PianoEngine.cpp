@@ -316,8 +316,8 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   const double s = (0.27 + 0.73 * static_cast<double>(e) * e) / 0.531422257;
   const BoardData& data = board();
   const double r1 = random();
-  const double v = std::pow(7.0, std::pow(static_cast<double>(e), velocityCurve)) *
-                   data.dynamicsSpeedFactor(note, e) * (1.0 + 0.02 * r1);
+  const double v =
+      hammerSpeedFor(e, velocityCurve) * data.dynamicsSpeedFactor(note, e) * (1.0 + 0.02 * r1);
 
   Strike stroke;
   stroke.hammerSpeed = v;
