@@ -209,13 +209,6 @@ void PianoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
       buffer.clear(channel, 0, n);
 }
 
-void PianoProcessor::renderSection(juce::AudioBuffer<float>& buffer, int start,
-                                   int count) noexcept {
-  if (count < 1)
-    return;
-  renderPieces(buffer, start, count);
-}
-
 void PianoProcessor::renderPieces(juce::AudioBuffer<float>& buffer, int start, int count) noexcept {
   const int maximum = body->getMaximumBlockSize();
   if (maximum < 1)

@@ -65,8 +65,6 @@ public:
 
   // Applies one MIDI message to the engine (notes with transposition, pedals, resets).
   void handleMidi(const juce::MidiMessage& message) noexcept;
-  // Renders `count` samples into `buffer` from `start` on, in pieces of the body's block.
-  void renderSection(juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
   // Copies every parameter value into the engine, the perspective and the output settings.
   void applyParameters() noexcept;
   // Hands the model, warmth and room size to the body's response synthesis.
