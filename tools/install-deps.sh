@@ -9,8 +9,8 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libxsimd-dev libeigen3-dev libspectra-dev
+  libgtest-dev libbenchmark-dev
+  libeigen3-dev libspectra-dev  # boardgen
   lv2-dev sordi xvfb xauth xdotool imagemagick desktop-file-utils  # host and install tests
   lilv-utils jalv jackd2 help2man man-db  # LV2 in a real host, the renderer's manual page
 )
