@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the dense passage of the engine benchmark (bench/engine.cpp, DensePassage) as a
-standard MIDI file, so the whole processor can be timed on the same load with the renderer:
+"""Writes the dense passage of the engine benchmark (bench/piano/engine/engine.cpp,
+DensePassage) as a standard MIDI file, so the whole processor can be timed on the same load
+with the renderer:
 the sustain pedal down, all 88 keys struck within 2 seconds from bass to treble (each key let
 go at once, the pedal keeps it ringing), velocities 0.4 + 0.5 * ((k * 37) mod 88) / 88, then
 10 seconds of ringing; a last pedal message at 12 s marks the end of the song.
