@@ -61,6 +61,8 @@ public:
   // The piano's control panel: the instrument picture, then nine sections of controls in
   // the current language and sized for the current model.
   plugins::ui::PanelDescription describePanel() override;
+  // The piano's own window (PianoEditor).
+  juce::AudioProcessorEditor* createProductEditor() override;
   using juce::AudioProcessor::processBlock;
 
   // Applies one MIDI message to the engine (notes with transposition, pedals, resets).

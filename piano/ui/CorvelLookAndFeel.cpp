@@ -127,4 +127,14 @@ juce::Label* CorvelLookAndFeel::createSliderTextBox(juce::Slider& slider) {
   return label;
 }
 
+juce::Font CorvelLookAndFeel::getLabelFont(juce::Label& label) {
+  if (static_cast<bool>(label.getProperties()[ownFontProperty]))
+    return label.getFont();
+  return PluginLookAndFeel::getLabelFont(label);
+}
+
+void CorvelLookAndFeel::keepOwnFont(juce::Label& label) {
+  label.getProperties().set(ownFontProperty, true);
+}
+
 } // namespace norva::piano::ui

@@ -12,6 +12,10 @@ public:
   // The ivory of the knob pointer.
   static constexpr juce::uint32 ivory = 0xfff3efe4;
 
+  // A label carrying this property set to true is drawn in its own font (the window's title,
+  // the player band) rather than the panel's 12-pixel label font.
+  static constexpr const char* ownFontProperty = "norvaOwnFont";
+
   // The family's look with flat slider value boxes on the input background.
   CorvelLookAndFeel();
   ~CorvelLookAndFeel() override;
@@ -23,6 +27,11 @@ public:
   // The framework's value box without outlines, on the input background; accent outline while
   // being edited.
   juce::Label* createSliderTextBox(juce::Slider& slider) override;
+
+  // The label's own font when it asks for it, else the family's label font.
+  juce::Font getLabelFont(juce::Label& label) override;
+  // Marks a label to be drawn in its own font.
+  static void keepOwnFont(juce::Label& label);
 
 private:
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CorvelLookAndFeel)

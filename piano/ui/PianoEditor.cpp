@@ -1,0 +1,250 @@
+#include "piano/ui/PianoEditor.h"
+
+#include "piano/processor/PianoParameters.h"
+#include "piano/processor/PianoProcessor.h"
+#include "plugins/JuceCompat.h"
+#include "plugins/i18n/LanguageSetting.h"
+#include "plugins/ui/Choice.h"
+#include "plugins/ui/Switch.h"
+#include "plugins/ui/Theme.h"
+
+#include <algorithm>
+
+namespace norva::piano {
+namespace {
+
+namespace theme = plugins::ui::theme;
+using plugins::i18n::Language;
+
+constexpr int languageButtonWidth = 34;
+constexpr int languageButtonHeight = 22;
+constexpr int transposeWidth = 172;
+constexpr int presetBarWidth = 300;
+constexpr int presetBarHeight = 26;
+
+juce::RangedAudioParameter& parameterOf(PianoProcessor& processor, const char* id) {
+  auto* parameter = processor.getParameterState().getParameter(id);
+  jassert(parameter != nullptr);
+  return *parameter;
+}
+
+// The first label among a component's children, or null.
+juce::Label* firstLabel(juce::Component& component) {
+  for (auto* child : component.getChildren())
+    if (auto* label = dynamic_cast<juce::Label*>(child))
+      return label;
+  return nullptr;
+}
+
+} // namespace
+
+juce::AudioProcessorEditor* PianoProcessor::createProductEditor() {
+  return new PianoEditor(*this);
+}
+
+PianoEditor::PianoEditor(PianoProcessor& owner)
+    : juce::AudioProcessorEditor(owner), processor(owner), presetBar(owner.getPresetManager()),
+      transpose(parameterOf(owner, paramId::transpose)) {
+  setLookAndFeel(&lookAndFeel);
+  title.setText("Norva Corvel", juce::dontSendNotification);
+  title.setFont(plugins::compat::font(16.0f, true));
+  ui::CorvelLookAndFeel::keepOwnFont(title);
+  title.setColour(juce::Label::textColourId, theme::textPrimary);
+  title.setJustificationType(juce::Justification::centredLeft);
+
+  scroller.setScrollBarsShown(true, false);
+  scroller.setScrollBarThickness(scrollBarThickness);
+
+  for (size_t i = 0; i < languageButtons.size(); ++i) {
+    const Language language = plugins::i18n::allLanguages[i];
+    auto button = std::make_unique<juce::TextButton>(plugins::i18n::toCode(language).toUpperCase());
+    button->setTooltip(plugins::i18n::nativeName(language));
+    button->setClickingTogglesState(false);
+    button->setConnectedEdges(i == 0 ? juce::Button::ConnectedOnRight
+                                     : juce::Button::ConnectedOnLeft);
+    button->onClick = [this, language] { chooseLanguage(language); };
+    addAndMakeVisible(*button);
+    languageButtons[i] = std::move(button);
+  }
+  addAndMakeVisible(title);
+  addAndMakeVisible(presetBar);
+  addAndMakeVisible(transpose);
+  addAndMakeVisible(scroller);
+
+  if (juce::JUCEApplicationBase::isStandaloneApp())
+    tooltips = std::make_unique<juce::TooltipWindow>(this, tooltipDelayMs);
+
+  processor.getParameterState().addParameterListener(paramId::model, this);
+  languageChanged();
+}
+
+PianoEditor::~PianoEditor() {
+  cancelPendingUpdate();
+  processor.getParameterState().removeParameterListener(paramId::model, this);
+  scroller.setViewedComponent(nullptr, false);
+  setLookAndFeel(nullptr);
+}
+
+void PianoEditor::parameterChanged(const juce::String&, float) {
+  triggerAsyncUpdate();
+}
+
+void PianoEditor::handleAsyncUpdate() {
+  rebuildPanel();
+}
+
+void PianoEditor::chooseLanguage(Language language) {
+  if (processor.chooseLanguage(language))
+    languageChanged();
+}
+
+void PianoEditor::languageChanged() {
+  using namespace plugins::i18n;
+  const Language resolved =
+      LanguageSetting(SharedSettings(SharedSettings::defaultFile())).resolve();
+  for (size_t i = 0; i < languageButtons.size(); ++i)
+    languageButtons[i]->setToggleState(allLanguages[i] == resolved, juce::dontSendNotification);
+
+  transpose.languageChanged();
+  presetBar.languageChanged();
+
+  const bool libraryOpen = playerPanel != nullptr && playerPanel->isLibraryOpen();
+  if (playerPanel != nullptr)
+    removeChildComponent(playerPanel.get());
+  playerPanel = std::make_unique<ui::MidiPlayerPanel>(processor);
+  playerPanel->setLibraryOpen(libraryOpen);
+  playerPanel->onSizeChange = [this] { updateSize(); };
+  addAndMakeVisible(*playerPanel);
+
+  rebuildPanel();
+}
+
+void PianoEditor::rebuildPanel() {
+  const int scrolledTo = scroller.getViewPositionY();
+  scroller.setViewedComponent(nullptr, false);
+
+  auto fresh = std::make_unique<plugins::ui::PanelView>(processor.getParameterState(),
+                                                        processor.describePanel());
+  panelView = std::move(fresh);
+  scroller.setViewedComponent(panelView.get(), false);
+
+  translateChoices();
+  panelView->sendLookAndFeelChange();
+  updateSize();
+  scroller.setViewPosition(0, scrolledTo);
+  ++rebuilds;
+}
+
+void PianoEditor::translateChoices() {
+  if (panelView == nullptr)
+    return;
+  const std::pair<const char*, juce::String> captions[] = {
+      {paramId::model, juce::translate("Model")},
+      {paramId::lid, juce::translate("Lid")},
+      {paramId::compOn, juce::translate("On")}};
+  for (const auto& [id, caption] : captions) {
+    auto* control = panelView->findControl(id);
+    if (control == nullptr)
+      continue;
+    if (auto* toggle = dynamic_cast<plugins::ui::Switch*>(control)) {
+      toggle->getButton().setButtonText(caption);
+      toggle->getButton().setTooltip(juce::translate("Compressor on or off"));
+    } else if (auto* label = firstLabel(*control)) {
+      label->setText(caption, juce::dontSendNotification);
+    }
+  }
+
+  for (auto* parameter : processor.getParameters()) {
+    auto* choices = dynamic_cast<juce::AudioParameterChoice*>(parameter);
+    if (choices == nullptr)
+      continue;
+    const auto id = choices->getParameterID();
+    auto* choice = dynamic_cast<plugins::ui::Choice*>(panelView->findControl(id));
+    if (choice == nullptr)
+      continue;
+    auto& box = choice->getComboBox();
+    box.setTooltip(id == paramId::lid ? juce::translate("Lid") : juce::translate("Model"));
+    const int selected = box.getSelectedId();
+    box.clear(juce::dontSendNotification);
+    int itemId = 1;
+    for (const auto& text : choices->choices)
+      box.addItem(juce::translate(text), itemId++);
+    box.setSelectedId(selected, juce::dontSendNotification);
+  }
+}
+
+void PianoEditor::setMaximumHeight(int height) {
+  maximumHeight = height;
+  updateSize();
+}
+
+void PianoEditor::updateSize() {
+  if (panelView == nullptr || playerPanel == nullptr)
+    return;
+  const int top = playerPanel->getPreferredHeight() + headerHeight;
+  const int wanted = panelView->getPreferredHeight() + top;
+  int limit = wanted;
+  if (maximumHeight > 0) {
+    limit = maximumHeight;
+  } else {
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display =
+        isShowing() ? displays.getDisplayForRect(getScreenBounds()) : displays.getPrimaryDisplay();
+    if (display != nullptr)
+      limit = static_cast<int>(display->userArea.getHeight() - screenMargin);
+  }
+  const int height = std::max(top + minimumViewHeight, std::min(wanted, limit));
+  const int panelWidth = std::max(panelView->getPreferredWidth(), minimumPanelWidth);
+  panelView->setSize(panelWidth, panelView->getPreferredHeight());
+  const int width = panelWidth + (height < wanted ? scroller.getScrollBarThickness() : 0);
+  setSize(width, height);
+  resized();
+}
+
+bool PianoEditor::isInterestedInFileDrag(const juce::StringArray& files) {
+  return playerPanel != nullptr && playerPanel->isInterestedInFileDrag(files);
+}
+
+void PianoEditor::filesDropped(const juce::StringArray& files, int x, int y) {
+  if (playerPanel != nullptr)
+    playerPanel->filesDropped(files, x, y);
+}
+
+void PianoEditor::resized() {
+  const int w = getWidth();
+  const int h = getHeight();
+  const int hh = std::clamp(h, 0, headerHeight);
+  juce::Rectangle<int> header(16, 0, std::max(w - 32, 0), hh);
+
+  title.setBounds(header.removeFromLeft(std::min(header.getWidth(), 100)));
+  for (size_t i = languageButtons.size(); i-- > 0;) {
+    const auto slot = header.removeFromRight(std::min(header.getWidth(), languageButtonWidth));
+    languageButtons[i]->setBounds(
+        slot.withSizeKeepingCentre(languageButtonWidth, languageButtonHeight));
+  }
+  header.removeFromRight(std::min(header.getWidth(), 8));
+  transpose.setBounds(header.removeFromRight(std::min(header.getWidth(), transposeWidth)));
+  header.removeFromLeft(std::min(header.getWidth(), 16));
+  header.removeFromRight(std::min(header.getWidth(), 8));
+  presetBar.setBounds(
+      header.withSizeKeepingCentre(std::min(header.getWidth(), presetBarWidth), presetBarHeight));
+
+  int y = hh;
+  if (playerPanel != nullptr) {
+    const int bandHeight = std::min(h - hh, playerPanel->getPreferredHeight());
+    playerPanel->setBounds(0, hh, w, bandHeight);
+    y += bandHeight;
+  }
+  scroller.setBounds(0, y, w, std::max(0, h - y));
+}
+
+void PianoEditor::paint(juce::Graphics& g) {
+  g.fillAll(theme::backgroundBase);
+  const int hh = std::min(getHeight(), headerHeight);
+  g.setColour(theme::backgroundPanel);
+  g.fillRect(0, 0, getWidth(), hh);
+  g.setColour(theme::borderSubtle);
+  g.fillRect(0, hh - 1, getWidth(), 1);
+}
+
+} // namespace norva::piano

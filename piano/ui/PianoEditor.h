@@ -1,0 +1,108 @@
+// The piano's window: a header with the title, the preset bar, the transpose control and the
+// language buttons, the MIDI player band, and the scrolling control panel.
+#pragma once
+
+#include "piano/ui/CorvelLookAndFeel.h"
+#include "piano/ui/MidiPlayerPanel.h"
+#include "piano/ui/TransposeControl.h"
+#include "plugins/i18n/Language.h"
+#include "plugins/ui/PanelView.h"
+#include "plugins/ui/PresetBar.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+
+namespace norva::piano {
+
+class PianoProcessor;
+
+// The editor of a PianoProcessor. Rebuilds its panel when the model or the language changes.
+class PianoEditor : public juce::AudioProcessorEditor,
+                    public juce::FileDragAndDropTarget,
+                    public juce::AudioProcessorValueTreeState::Listener,
+                    public juce::AsyncUpdater {
+public:
+  // Height of the header, pixels.
+  static constexpr int headerHeight = 40;
+  // Narrowest panel; a narrower one is widened.
+  static constexpr int minimumPanelWidth = 760;
+  // The panel area never shrinks below this, pixels.
+  static constexpr int minimumViewHeight = 240;
+  // Room left on the screen for the window's title and the desktop's bars, pixels.
+  static constexpr int screenMargin = 60;
+  // Thickness of the panel's scroll bar, pixels.
+  static constexpr int scrollBarThickness = 12;
+  // Delay before a tooltip shows in the standalone app, ms.
+  static constexpr int tooltipDelayMs = 700;
+
+  // The editor of `processor`, sized to its panel and the screen.
+  explicit PianoEditor(PianoProcessor& processor);
+  ~PianoEditor() override;
+
+  // A `model` change from any thread: rebuild the panel later on the message thread.
+  void parameterChanged(const juce::String& parameterId, float newValue) override;
+  // Rebuilds the panel.
+  void handleAsyncUpdate() override;
+
+  // Stores the language for every Norva program and shows it; nothing changes on failure.
+  void chooseLanguage(plugins::i18n::Language language);
+  // Shows the current language: buttons, transpose texts, a new player band and panel.
+  void languageChanged();
+  // A new panel from the processor's description, at the same scroll position.
+  void rebuildPanel();
+  // Re-translates the panel's captions and choice lists.
+  void translateChoices();
+  // Sizes the window to the panel, the player band and the screen.
+  void updateSize();
+  // A height limit in place of the screen's (0 or less: the screen decides).
+  void setMaximumHeight(int height);
+
+  // Any folder or MIDI file dropped on the window goes to the player band.
+  bool isInterestedInFileDrag(const juce::StringArray& files) override;
+  // Hands the files to the player band.
+  void filesDropped(const juce::StringArray& files, int x, int y) override;
+
+  // Header, player band, panel.
+  void resized() override;
+  // Background and header.
+  void paint(juce::Graphics& g) override;
+
+  // The viewport scrolling the panel.
+  juce::Viewport& getScroller() noexcept { return scroller; }
+  // The transpose control.
+  TransposeControl& getTransposeControl() noexcept { return transpose; }
+  // The player band.
+  ui::MidiPlayerPanel& getMidiPlayerPanel() noexcept { return *playerPanel; }
+  // The panel, or null before the first build.
+  plugins::ui::PanelView* getPanelView() noexcept { return panelView.get(); }
+  // The preset bar.
+  plugins::ui::PresetBar& getPresetBar() noexcept { return presetBar; }
+  // The language buttons, English first.
+  juce::TextButton& getLanguageButton(size_t index) noexcept { return *languageButtons[index]; }
+  // The title label.
+  juce::Label& getTitle() noexcept { return title; }
+  // Panel rebuilds so far.
+  int getRebuildCount() const noexcept { return rebuilds; }
+  // Whether the editor made a tooltip window of its own (only in the standalone app).
+  bool hasOwnTooltipWindow() const noexcept { return tooltips != nullptr; }
+
+private:
+  PianoProcessor& processor;
+  ui::CorvelLookAndFeel lookAndFeel;
+  juce::Label title;
+  plugins::ui::PresetBar presetBar;
+  std::unique_ptr<ui::MidiPlayerPanel> playerPanel;
+  TransposeControl transpose;
+  std::unique_ptr<plugins::ui::PanelView> panelView;
+  juce::Viewport scroller;
+  std::array<std::unique_ptr<juce::TextButton>, plugins::i18n::allLanguages.size()> languageButtons;
+  int maximumHeight = 0;
+  int rebuilds = 0;
+  std::unique_ptr<juce::TooltipWindow> tooltips;
+
+  JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PianoEditor)
+};
+
+} // namespace norva::piano

@@ -1,0 +1,84 @@
+#include "piano/ui/TransposeControl.h"
+
+#include "piano/ui/CorvelLookAndFeel.h"
+#include "plugins/JuceCompat.h"
+#include "plugins/ui/Theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace norva::piano {
+namespace {
+
+juce::Path chevron(float fromX, float tipX) {
+  juce::Path path;
+  path.startNewSubPath(fromX, 0.15f);
+  path.lineTo(tipX, 0.5f);
+  path.lineTo(fromX, 0.85f);
+  return path;
+}
+
+} // namespace
+
+TransposeControl::TransposeControl(juce::RangedAudioParameter& transpose)
+    : parameter(transpose), downButton(chevron(0.65f, 0.3f), {}, false),
+      upButton(chevron(0.35f, 0.7f), {}, false),
+      attachment(transpose, [this](float value) { show(value); }) {
+  caption.setFont(plugins::compat::font(12.0f));
+  caption.setColour(juce::Label::textColourId, plugins::ui::theme::textSecondary);
+  caption.setJustificationType(juce::Justification::centredRight);
+  caption.setMinimumHorizontalScale(0.8f);
+  ui::CorvelLookAndFeel::keepOwnFont(caption);
+  downButton.onClick = [this] { step(-1); };
+  upButton.onClick = [this] { step(+1); };
+  valueButton.onClick = [this] { reset(); };
+  addAndMakeVisible(caption);
+  addAndMakeVisible(downButton);
+  addAndMakeVisible(valueButton);
+  addAndMakeVisible(upButton);
+  languageChanged();
+  attachment.sendInitialUpdate();
+}
+
+TransposeControl::~TransposeControl() = default;
+
+void TransposeControl::show(float value) {
+  // Halves go to the even neighbour (the default rounding mode).
+  const long n = std::lrint(value);
+  valueButton.setButtonText(n > 0 ? "+" + juce::String(n) : juce::String(n));
+}
+
+void TransposeControl::step(int delta) {
+  const auto& range = parameter.getNormalisableRange();
+  const float current = range.convertFrom0to1(std::clamp(parameter.getValue(), 0.0f, 1.0f));
+  const float wanted = std::clamp(current + static_cast<float>(delta), range.start, range.end);
+  attachment.setValueAsCompleteGesture(wanted);
+}
+
+void TransposeControl::reset() {
+  attachment.setValueAsCompleteGesture(0.0f);
+}
+
+void TransposeControl::languageChanged() {
+  caption.setText(juce::translate("Transpose"), juce::dontSendNotification);
+  const auto explanation = juce::translate("Transpose: shifts everything you play, in semitones");
+  caption.setTooltip(explanation);
+  downButton.setTooltip(juce::translate("Transpose down by one semitone"));
+  upButton.setTooltip(juce::translate("Transpose up by one semitone"));
+  valueButton.setTooltip(explanation + ". " + juce::translate("Click to reset to 0"));
+}
+
+void TransposeControl::resized() {
+  auto area = getLocalBounds();
+  const auto place = [&area](juce::Component& part, int slotWidth, int width) {
+    const auto slot = area.removeFromRight(std::min(slotWidth, area.getWidth()));
+    part.setBounds(slot.withSizeKeepingCentre(width, buttonSize));
+  };
+  place(upButton, buttonSize, buttonSize);
+  place(valueButton, valueWidth, valueWidth);
+  place(downButton, buttonSize, buttonSize);
+  area.removeFromRight(std::min(4, area.getWidth()));
+  caption.setBounds(area);
+}
+
+} // namespace norva::piano

@@ -1,0 +1,231 @@
+// The piano's window: its header, the transpose control, its size against the panel and the
+// screen, the panel rebuilt on a model or language change, drops anywhere on the window, and
+// pictures of the whole window for each model in both languages (kept in
+// build/test-output/piano-ui, and written to NORVA_SCREENSHOT_DIR when that is set).
+#include "piano/ui/PianoEditor.h"
+#include "piano/processor/PianoParameters.h"
+#include "piano/processor/PianoProcessor.h"
+#include "piano/processor/Plugin.h"
+#include "plugins/i18n/LanguageSetting.h"
+#include "plugins/ui/Choice.h"
+#include "tests/piano/midi/MidiTestFiles.h"
+#include "tests/piano/processor/PianoProcessorTestSupport.h"
+#include "tests/piano/ui/InstrumentViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace norva::piano {
+namespace {
+
+using plugins::i18n::Language;
+
+class Editor : public ::testing::Test {
+protected:
+  juce::ScopedJuceInitialiser_GUI gui;
+  testing::ScopedConfigFolder config;
+  std::unique_ptr<PianoProcessor> processor{dynamic_cast<PianoProcessor*>(createPluginFilter())};
+  std::unique_ptr<PianoEditor> editor;
+
+  void SetUp() override {
+    ASSERT_NE(processor, nullptr);
+    editor = std::make_unique<PianoEditor>(*processor);
+  }
+  void TearDown() override {
+    editor.reset();
+    juce::LocalisedStrings::setCurrentMappings(nullptr);
+  }
+  float value(const char* id) {
+    return processor->getParameterState().getRawParameterValue(id)->load();
+  }
+};
+
+TEST_F(Editor, TheProcessorOpensThePianoWindowWithoutATooltipWindowOfItsOwnInAHost) {
+  std::unique_ptr<juce::AudioProcessorEditor> made(processor->createEditor());
+  EXPECT_NE(dynamic_cast<PianoEditor*>(made.get()), nullptr);
+  EXPECT_FALSE(editor->hasOwnTooltipWindow());
+}
+
+TEST_F(Editor, TransposeStepsWithinItsRangeAndTheValueResetsIt) {
+  auto& control = editor->getTransposeControl();
+  EXPECT_EQ(control.getValueText(), "0");
+  control.getUpButton().triggerClick();
+  norva::testing::pumpMessages();
+  EXPECT_EQ(value(paramId::transpose), 1.0f);
+  EXPECT_EQ(control.getValueText(), "+1");
+  control.getValueButton().triggerClick();
+  norva::testing::pumpMessages();
+  EXPECT_EQ(value(paramId::transpose), 0.0f);
+  EXPECT_EQ(control.getValueText(), "0");
+
+  for (int i = 0; i < 30; ++i)
+    control.step(-1);
+  EXPECT_EQ(value(paramId::transpose), -24.0f);
+  EXPECT_EQ(control.getValueText(), "-24");
+  for (int i = 0; i < 60; ++i)
+    control.step(+1);
+  EXPECT_EQ(value(paramId::transpose), 24.0f);
+  EXPECT_EQ(control.getValueText(), "+24");
+}
+
+TEST_F(Editor, TransposeShowsWholeSemitonesRoundedHalfToEven) {
+  auto& control = editor->getTransposeControl();
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {{2.5f, "+2"},  {3.5f, "+4"}, {-0.5f, "0"},
+               {-1.5f, "-2"}, {0.4f, "0"},  {12.0f, "+12"}};
+  for (const auto& c : cases) {
+    control.show(c.value);
+    EXPECT_EQ(control.getValueText(), c.text) << c.value;
+  }
+}
+
+TEST_F(Editor, HeaderPlacesTitlePresetsTransposeAndLanguages) {
+  editor->setSize(1000, 700);
+  EXPECT_EQ(editor->getTitle().getBounds(), juce::Rectangle<int>(16, 0, 100, 40));
+  EXPECT_EQ(editor->getLanguageButton(1).getBounds(), juce::Rectangle<int>(950, 9, 34, 22));
+  EXPECT_EQ(editor->getLanguageButton(0).getBounds(), juce::Rectangle<int>(916, 9, 34, 22));
+  EXPECT_EQ(editor->getTransposeControl().getBounds(), juce::Rectangle<int>(736, 0, 172, 40));
+  EXPECT_EQ(editor->getTransposeControl().getCaption().getWidth(), 86);
+  // Between title and transpose: 620 pixels, less 16 and 8; 300 of them centred.
+  EXPECT_EQ(editor->getPresetBar().getBounds(), juce::Rectangle<int>(280, 7, 300, 26));
+  EXPECT_EQ(editor->getMidiPlayerPanel().getBounds(), juce::Rectangle<int>(0, 40, 1000, 68));
+  EXPECT_EQ(editor->getScroller().getBounds(), juce::Rectangle<int>(0, 108, 1000, 592));
+  EXPECT_EQ(editor->getLanguageButton(0).getButtonText(), "EN");
+  EXPECT_EQ(editor->getLanguageButton(1).getButtonText(), "DE");
+  EXPECT_EQ(editor->getLanguageButton(1).getTooltip(), "Deutsch");
+}
+
+TEST_F(Editor, HeightIsLimitedAndTheScrollBarWidensTheWindow) {
+  auto* panel = editor->getPanelView();
+  ASSERT_NE(panel, nullptr);
+  const int panelWidth = std::max(panel->getPreferredWidth(), PianoEditor::minimumPanelWidth);
+  EXPECT_EQ(panel->getWidth(), panelWidth);
+
+  editor->setMaximumHeight(500);
+  EXPECT_EQ(editor->getHeight(), 500);
+  EXPECT_EQ(editor->getWidth(), panelWidth + PianoEditor::scrollBarThickness);
+
+  // Never below the header, the band and 240 pixels of panel.
+  editor->setMaximumHeight(100);
+  EXPECT_EQ(editor->getHeight(), 40 + 68 + 240);
+
+  // Tall enough for everything: no scroll bar.
+  editor->setMaximumHeight(10000);
+  EXPECT_EQ(editor->getHeight(), 40 + 68 + panel->getPreferredHeight());
+  EXPECT_EQ(editor->getWidth(), panelWidth);
+
+  // Opening the library makes the band taller and the window follows.
+  editor->getMidiPlayerPanel().setLibraryOpen(true);
+  EXPECT_EQ(editor->getHeight(), 40 + 244 + panel->getPreferredHeight());
+}
+
+TEST_F(Editor, AModelChangeRebuildsThePanelOnceAtTheSameScrollPosition) {
+  editor->setMaximumHeight(500);
+  editor->getScroller().setViewPosition(0, 300);
+  const int before = editor->getRebuildCount();
+  const auto* oldPanel = editor->getPanelView();
+
+  testing::setParameter(*processor, paramId::model, 1.0f); // upright
+  EXPECT_EQ(editor->getRebuildCount(), before);            // not on the calling thread
+  norva::testing::pumpMessages();
+  EXPECT_EQ(editor->getRebuildCount(), before + 1);
+  EXPECT_NE(editor->getPanelView(), oldPanel);
+  EXPECT_EQ(editor->getScroller().getViewPositionY(), 300);
+  EXPECT_EQ(editor->getPanelView()->getSections()[0].customHeight, 360); // the upright's picture
+}
+
+TEST_F(Editor, GermanTranslatesThePanelWhileTheModelKeepsItsIndex) {
+  testing::setParameter(*processor, paramId::model, 2.0f);
+  norva::testing::pumpMessages();
+  editor->getMidiPlayerPanel().setLibraryOpen(true);
+  const auto* oldBand = &editor->getMidiPlayerPanel();
+
+  editor->getLanguageButton(1).triggerClick();
+  norva::testing::pumpMessages();
+  EXPECT_EQ(plugins::i18n::LanguageSetting(
+                plugins::i18n::SharedSettings(plugins::i18n::SharedSettings::defaultFile()))
+                .getChosen(),
+            Language::german);
+  EXPECT_TRUE(editor->getLanguageButton(1).getToggleState());
+  EXPECT_FALSE(editor->getLanguageButton(0).getToggleState());
+
+  auto* model = dynamic_cast<plugins::ui::Choice*>(editor->getPanelView()->findControl("model"));
+  ASSERT_NE(model, nullptr);
+  auto& box = model->getComboBox();
+  ASSERT_EQ(box.getNumItems(), 3);
+  EXPECT_EQ(box.getItemText(0), juce::String::fromUTF8("Kleiner Fl\xc3\xbcgel"));
+  EXPECT_EQ(box.getItemText(1), "Klavier");
+  EXPECT_EQ(box.getItemText(2), juce::String::fromUTF8("Konzertfl\xc3\xbcgel"));
+  EXPECT_EQ(box.getSelectedId(), 3);
+  EXPECT_EQ(value(paramId::model), 2.0f);
+  EXPECT_EQ(model->getLabel().getText(), "Modell");
+
+  // A new band that kept the open library, and the header's texts in German.
+  EXPECT_NE(&editor->getMidiPlayerPanel(), oldBand);
+  EXPECT_TRUE(editor->getMidiPlayerPanel().isLibraryOpen());
+  EXPECT_EQ(editor->getTransposeControl().getCaption().getText(), "Transponieren");
+  EXPECT_EQ(editor->getPresetBar().getPreviousButton().getTooltip(), "Vorheriges Preset");
+  EXPECT_EQ(editor->getMidiPlayerPanel().getTitleText(), "MIDI-Player: MIDI-Datei hierher ziehen");
+}
+
+TEST_F(Editor, ALanguageThatCannotBeSavedChangesNothing) {
+  // The shared settings' folder is a file: the choice cannot be stored.
+  const auto settings = plugins::i18n::SharedSettings::defaultFile();
+  settings.getParentDirectory().getParentDirectory().createDirectory();
+  settings.getParentDirectory().deleteRecursively();
+  ASSERT_TRUE(settings.getParentDirectory().replaceWithText("in the way"));
+  const auto* band = &editor->getMidiPlayerPanel();
+  editor->chooseLanguage(Language::german);
+  EXPECT_EQ(&editor->getMidiPlayerPanel(), band);
+  EXPECT_EQ(editor->getTransposeControl().getCaption().getText(), "Transpose");
+  settings.getParentDirectory().deleteFile();
+}
+
+TEST_F(Editor, AMidiFileDroppedAnywhereReachesThePlayer) {
+  norva::testing::ScratchFolder songs;
+  const auto bytes = norva::testing::midi::manyNotes(4);
+  const auto file = songs.child("Etude.mid");
+  ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+  EXPECT_TRUE(editor->isInterestedInFileDrag({file.getFullPathName()}));
+  EXPECT_FALSE(editor->isInterestedInFileDrag({songs.child("x.txt").getFullPathName()}));
+  editor->filesDropped({file.getFullPathName()}, 400, 600); // over the panel
+  ASSERT_NE(processor->getMidiPlayer().getSong(), nullptr);
+  EXPECT_EQ(processor->getMidiPlayer().getSong()->title, "Etude");
+  EXPECT_TRUE(editor->getMidiPlayerPanel().isLibraryOpen());
+}
+
+// The whole window drawn for each model and language, as a person sees it first.
+TEST_F(Editor, PicturesOfTheWindowForEachModelInBothLanguages) {
+  const char* names[] = {"small-grand", "upright", "concert-grand"};
+  const auto screenshots = std::getenv("NORVA_SCREENSHOT_DIR");
+  for (const Language language : plugins::i18n::allLanguages) {
+    editor->chooseLanguage(language);
+    for (int model = 0; model < 3; ++model) {
+      testing::setParameter(*processor, paramId::model, static_cast<float>(model));
+      norva::testing::pumpMessages();
+      editor->setMaximumHeight(10000);
+      const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+      const juce::String name =
+          juce::String("window-") + names[model] + "-" + plugins::i18n::toCode(language);
+      testing::keepPianoImage(image, name);
+      if (screenshots != nullptr && *screenshots != '\0') {
+        const auto file = juce::File(juce::String(screenshots)).getChildFile(name + ".png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        juce::PNGImageFormat png;
+        ASSERT_TRUE(stream.openedOk() && png.writeImageToStream(image, stream));
+      }
+      // The header strip and the band are drawn in the panel colour.
+      EXPECT_EQ(image.getPixelAt(2, 2), plugins::ui::theme::backgroundPanel);
+      EXPECT_EQ(image.getPixelAt(2, 39), plugins::ui::theme::borderSubtle);
+    }
+  }
+}
+
+} // namespace
+} // namespace norva::piano
