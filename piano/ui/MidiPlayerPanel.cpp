@@ -145,6 +145,8 @@ void MidiPlayerPanel::styleLabel(juce::Label& label, juce::Colour colour,
   label.setJustificationType(justification);
   label.setFont(plugins::compat::font(static_cast<float>(fontHeight)));
   label.setMinimumHorizontalScale(1.0f);
+  // Narrow side borders: "100 % · 120 BPM" fits its 104 pixels on one line.
+  label.setBorderSize(juce::BorderSize<int>(0, 2, 0, 2));
   CorvelLookAndFeel::keepOwnFont(label);
 }
 
