@@ -12,6 +12,14 @@
 
 #include <cstdlib>
 
+#include <dlfcn.h>
+
+namespace juce {
+// Dispatches one pending message of the message thread's queue (the framework's own loop
+// step; the test process has no running dispatch loop).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace norva::hosts {
@@ -288,6 +296,84 @@ TEST_P(EachFormat, DamagedPluginStateLeavesTheParametersAsTheyWere) {
     instance->getStateInformation(after);
     EXPECT_EQ(pluginChunkOf(format, after), chunk) << what;
   }
+}
+
+// Runs the message loop (and with it the plug-in's own timers and window events) for a while.
+void runMessages(int milliseconds) {
+  const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+  while (juce::Time::getMillisecondCounter() < end) {
+    while (juce::dispatchNextMessageOnSystemQueue(true)) {
+    }
+    juce::Thread::sleep(10);
+  }
+}
+
+// Lets X errors pass, as hosts do: the framework names window-manager atoms that a bare X
+// server without a window manager does not know, and the default handler would end the test.
+void tolerateXErrors() {
+  using Handler = int (*)(void*, void*);
+  void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
+  if (x11 == nullptr)
+    return;
+  if (auto* set = reinterpret_cast<Handler (*)(Handler)>(::dlsym(x11, "XSetErrorHandler")))
+    set([](void*, void*) { return 0; });
+}
+
+// The plug-in's window in a window of the host at the piano window's size, grabbed from the
+// display as a person sees it (the plug-in draws into a window of its own inside the host's,
+// which only the display holds), kept as output/editor-<format>.png.
+TEST_P(EachFormat, OpensThePianoWindow) {
+  if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+    GTEST_SKIP() << "needs a display: the plugin_editors test runs this under Xvfb";
+  tolerateXErrors();
+  juce::DocumentWindow window("Host", juce::Colours::black, 0, false);
+  window.setUsingNativeTitleBar(false);
+  window.setTopLeftPosition(0, 0);
+  window.addToDesktop();
+  auto instance = load(GetParam());
+  ASSERT_NE(instance, nullptr);
+  ASSERT_TRUE(instance->hasEditor());
+  std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
+  ASSERT_NE(editor, nullptr);
+  window.setContentNonOwned(editor.get(), true);
+  window.setVisible(true);
+  runMessages(3000);
+  // The piano's window: wider than its 760-pixel panel, taller than its header and band.
+  EXPECT_GE(editor->getWidth(), 760);
+  EXPECT_GE(editor->getHeight(), 40 + 68 + 240);
+
+  outputFolder.createDirectory();
+  const auto file =
+      outputFolder.getChildFile("editor-" + juce::String(GetParam()).toLowerCase() + ".png");
+  file.deleteFile();
+  juce::ChildProcess grab;
+  ASSERT_TRUE(grab.start(
+      juce::StringArray{"import", "-window",
+                        juce::String(static_cast<juce::uint64>(
+                            reinterpret_cast<juce::pointer_sized_uint>(editor->getWindowHandle()))),
+                        file.getFullPathName()}));
+  ASSERT_TRUE(grab.waitForProcessToFinish(30000));
+  EXPECT_EQ(grab.getExitCode(), 0u) << grab.readAllProcessOutput();
+  const auto image = juce::ImageFileFormat::loadFrom(file);
+  ASSERT_TRUE(image.isValid()) << file.getFullPathName();
+  window.clearContentComponent();
+  editor.reset();
+  if (juce::String(GetParam()) == "LV2")
+    return; // the framework embeds an LV2 window through a second embedded window of its own,
+            // which stays unpainted without a window manager; plugin-editors.sh shows the LV2
+            // window in a real LV2 host instead
+
+  // It shows the piano's window: the header and band colour across the top, the knobs' accent
+  // further down.
+  int header = 0, accent = 0;
+  for (int y = 0; y < image.getHeight(); ++y)
+    for (int x = 0; x < image.getWidth(); ++x) {
+      const auto pixel = image.getPixelAt(x, y);
+      header += pixel == juce::Colour(0xff222327) ? 1 : 0;
+      accent += pixel == juce::Colour(0xff4f8cff) ? 1 : 0;
+    }
+  EXPECT_GT(header, 20000) << file.getFullPathName();
+  EXPECT_GT(accent, 300) << file.getFullPathName();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EachFormat, ::testing::Values("VST3", "LV2"));
