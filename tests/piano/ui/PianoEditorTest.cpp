@@ -201,11 +201,19 @@ TEST_F(Editor, AMidiFileDroppedAnywhereReachesThePlayer) {
 // The whole window drawn for each model and language, as a person sees it first.
 TEST_F(Editor, PicturesOfTheWindowForEachModelInBothLanguages) {
   const char* names[] = {"small-grand", "upright", "concert-grand"};
+  // A factory preset of each model, so the header shows a name.
+  const char* presets[] = {"Studio Grand", "Parlour Upright", "Concert Hall"};
+  auto& manager = processor->getPresetManager();
   const auto screenshots = std::getenv("NORVA_SCREENSHOT_DIR");
   for (const Language language : plugins::i18n::allLanguages) {
     editor->chooseLanguage(language);
     for (int model = 0; model < 3; ++model) {
-      testing::setParameter(*processor, paramId::model, static_cast<float>(model));
+      int index = 0;
+      while (index < static_cast<int>(manager.getPresets().size()) &&
+             manager.getPresets()[static_cast<size_t>(index)].name != presets[model])
+        ++index;
+      ASSERT_TRUE(manager.load(index)) << presets[model];
+      ASSERT_EQ(value(paramId::model), static_cast<float>(model)) << presets[model];
       norva::testing::pumpMessages();
       editor->setMaximumHeight(10000);
       const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
