@@ -76,9 +76,11 @@ PianoEditor::PianoEditor(PianoProcessor& owner)
 
   processor.getParameterState().addParameterListener(paramId::model, this);
   languageChanged();
+  startTimerHz(modelPollHz);
 }
 
 PianoEditor::~PianoEditor() {
+  stopTimer();
   cancelPendingUpdate();
   processor.getParameterState().removeParameterListener(paramId::model, this);
   scroller.setViewedComponent(nullptr, false);
@@ -86,7 +88,15 @@ PianoEditor::~PianoEditor() {
 }
 
 void PianoEditor::parameterChanged(const juce::String&, float) {
-  triggerAsyncUpdate();
+  if (juce::Thread::getCurrentThreadId() == messageThread)
+    triggerAsyncUpdate();
+  else
+    modelChangedElsewhere.store(true);
+}
+
+void PianoEditor::timerCallback() {
+  if (modelChangedElsewhere.exchange(false))
+    triggerAsyncUpdate();
 }
 
 void PianoEditor::handleAsyncUpdate() {

@@ -12,6 +12,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace norva::piano {
@@ -22,7 +23,8 @@ class PianoProcessor;
 class PianoEditor : public juce::AudioProcessorEditor,
                     public juce::FileDragAndDropTarget,
                     public juce::AudioProcessorValueTreeState::Listener,
-                    public juce::AsyncUpdater {
+                    public juce::AsyncUpdater,
+                    private juce::Timer {
 public:
   // Height of the header, pixels.
   static constexpr int headerHeight = 40;
@@ -36,12 +38,16 @@ public:
   static constexpr int scrollBarThickness = 12;
   // Delay before a tooltip shows in the standalone app, ms.
   static constexpr int tooltipDelayMs = 700;
+  // How often a model change made on another thread (host automation) is looked for, Hz.
+  static constexpr int modelPollHz = 10;
 
   // The editor of `processor`, sized to its panel and the screen.
   explicit PianoEditor(PianoProcessor& processor);
   ~PianoEditor() override;
 
-  // A `model` change from any thread: rebuild the panel later on the message thread.
+  // A `model` change from any thread: rebuild the panel later on the message thread. On
+  // another thread (the audio thread under automation) it only sets a flag, since posting a
+  // message locks and may allocate; the editor's timer picks the flag up.
   void parameterChanged(const juce::String& parameterId, float newValue) override;
   // Rebuilds the panel.
   void handleAsyncUpdate() override;
@@ -89,6 +95,8 @@ public:
   bool hasOwnTooltipWindow() const noexcept { return tooltips != nullptr; }
 
 private:
+  void timerCallback() override;
+
   PianoProcessor& processor;
   ui::CorvelLookAndFeel lookAndFeel;
   juce::Label title;
@@ -100,6 +108,10 @@ private:
   std::array<std::unique_ptr<juce::TextButton>, plugins::i18n::allLanguages.size()> languageButtons;
   int maximumHeight = 0;
   int rebuilds = 0;
+  std::atomic<bool> modelChangedElsewhere{false};
+  // The thread the editor was made on, the message thread (the framework's own query of it
+  // takes a lock).
+  juce::Thread::ThreadID messageThread = juce::Thread::getCurrentThreadId();
   std::unique_ptr<juce::TooltipWindow> tooltips;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PianoEditor)

@@ -11,11 +11,13 @@
 #include "tests/piano/midi/MidiTestFiles.h"
 #include "tests/piano/processor/PianoProcessorTestSupport.h"
 #include "tests/piano/ui/InstrumentViewTestSupport.h"
+#include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace norva::piano {
 namespace {
@@ -136,6 +138,25 @@ TEST_F(Editor, AModelChangeRebuildsThePanelOnceAtTheSameScrollPosition) {
   EXPECT_NE(editor->getPanelView(), oldPanel);
   EXPECT_EQ(editor->getScroller().getViewPositionY(), 300);
   EXPECT_EQ(editor->getPanelView()->getSections()[0].customHeight, 360); // the upright's picture
+}
+
+TEST_F(Editor, AModelChangeOnTheAudioThreadNeitherLocksNorAllocatesThere) {
+  const int before = editor->getRebuildCount();
+  int violations = -1;
+  const juce::String id = paramId::model;
+  std::thread audio([&] {
+    const norva::testing::AllocationGuard guard;
+    editor->parameterChanged(id, 1.0f); // as the tree calls it under automation
+    violations = guard.violations();
+  });
+  audio.join();
+  EXPECT_EQ(violations, 0);
+  // The editor's timer finds the change and the panel is rebuilt on the message thread.
+  for (int i = 0; i < 100 && editor->getRebuildCount() == before; ++i) {
+    juce::Thread::sleep(20);
+    norva::testing::pumpMessages();
+  }
+  EXPECT_EQ(editor->getRebuildCount(), before + 1);
 }
 
 TEST_F(Editor, GermanTranslatesThePanelWhileTheModelKeepsItsIndex) {
