@@ -1,6 +1,7 @@
 #include "dsp/modal/ModalBank.h"
 
 #include "dsp/Simd.h"
+#include "dsp/modal/ModalKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,70 +120,21 @@ void ModalBank::renderBlock(std::span<float> output, std::span<float> tapOutput)
     lastTap = tapSum;
 }
 
-namespace {
-
-// Runs `count` samples of G groups of 8 modes starting at `offset`, adding the weighted
-// imaginary parts into per-sample, per-lane accumulators.
-template <std::size_t G, bool WithTap>
-NORVA_HOT_KERNEL void runGroups(const float* poleRe, const float* poleIm, const float* outW,
-                                const float* tapW, float* stateRe, float* stateIm, float* outLanes,
-                                float* tapLanes, std::size_t count) noexcept {
-  Float8 c[G], s[G], a[G], b[G], ow[G], tw[G];
-  for (std::size_t g = 0; g < G; ++g) {
-    c[g] = load8(poleRe + g * kLanes);
-    s[g] = load8(poleIm + g * kLanes);
-    a[g] = load8(stateRe + g * kLanes);
-    b[g] = load8(stateIm + g * kLanes);
-    ow[g] = load8(outW + g * kLanes);
-    if constexpr (WithTap)
-      tw[g] = load8(tapW + g * kLanes);
-  }
-  for (std::size_t t = 0; t < count; ++t) {
-    Float8 out = load8(outLanes + t * kLanes);
-    Float8 tp{};
-    if constexpr (WithTap)
-      tp = load8(tapLanes + t * kLanes);
-    for (std::size_t g = 0; g < G; ++g) {
-      const Float8 a1 = c[g] * a[g] - s[g] * b[g];
-      const Float8 b1 = s[g] * a[g] + c[g] * b[g];
-      a[g] = a1;
-      b[g] = b1;
-      out += ow[g] * b1;
-      if constexpr (WithTap)
-        tp += tw[g] * b1;
-    }
-    store8(outLanes + t * kLanes, out);
-    if constexpr (WithTap)
-      store8(tapLanes + t * kLanes, tp);
-  }
-  for (std::size_t g = 0; g < G; ++g) {
-    store8(stateRe + g * kLanes, a[g]);
-    store8(stateIm + g * kLanes, b[g]);
-  }
-}
-
-} // namespace
-
 template <bool WithTap>
 void ModalBank::renderChunk(float* output, float* tapOutput, std::size_t count) noexcept {
-  const std::size_t padded = padToLanes(activeCount);
   std::fill_n(outputLanes.data(), count * kLanes, 0.0f);
   if constexpr (WithTap)
     std::fill_n(tapLanes.data(), count * kLanes, 0.0f);
 
-  std::size_t j = 0;
-  for (; j + 4 * kLanes <= padded; j += 4 * kLanes)
-    runGroups<4, WithTap>(poleRe.data() + j, poleIm.data() + j, outputWeight.data() + j,
-                          tapWeight.data() + j, stateRe.data() + j, stateIm.data() + j,
-                          outputLanes.data(), tapLanes.data(), count);
-  for (; j + 2 * kLanes <= padded; j += 2 * kLanes)
-    runGroups<2, WithTap>(poleRe.data() + j, poleIm.data() + j, outputWeight.data() + j,
-                          tapWeight.data() + j, stateRe.data() + j, stateIm.data() + j,
-                          outputLanes.data(), tapLanes.data(), count);
-  for (; j < padded; j += kLanes)
-    runGroups<1, WithTap>(poleRe.data() + j, poleIm.data() + j, outputWeight.data() + j,
-                          tapWeight.data() + j, stateRe.data() + j, stateIm.data() + j,
-                          outputLanes.data(), tapLanes.data(), count);
+  const ModeArrays modes{poleRe.data(), poleIm.data(), stateRe.data(), stateIm.data()};
+  const GroupRange groups{0, padToLanes(activeCount) / kLanes};
+  const Tap out{outputWeight.data(), nullptr, outputLanes.data()};
+  if constexpr (WithTap)
+    ring<Turn::sineFirst>(
+        modes, groups, NoDrive{},
+        LaneTaps<2, Reading::imag>({out, Tap{tapWeight.data(), nullptr, tapLanes.data()}}), count);
+  else
+    ring<Turn::sineFirst>(modes, groups, NoDrive{}, LaneTaps<1, Reading::imag>({out}), count);
 
   for (std::size_t t = 0; t < count; ++t) {
     output[t] += sumLanes(load8(outputLanes.data() + t * kLanes));

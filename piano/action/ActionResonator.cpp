@@ -1,6 +1,7 @@
 #include "piano/action/ActionResonator.h"
 
 #include "dsp/Simd.h"
+#include "dsp/modal/ModalKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,8 @@ using dsp::Float8;
 using dsp::kLanes;
 using dsp::load8;
 using dsp::store8;
+// The left and right outputs, read from the imaginary parts.
+using StereoTaps = dsp::modal::LaneTaps<2, dsp::modal::Reading::imag>;
 
 namespace {
 
@@ -110,62 +113,6 @@ bool runSlot(ActionResonator::Slot& s, float* excitation, float* step, int sampl
     break;
   }
   return sounding;
-}
-
-// Rings G groups of 8 modes over `count` samples: adds each sample's excitation row (rows
-// `stride` floats apart; stride 0 repeats one row) to the real parts, advances the modes and
-// adds gain * the weighted imaginary parts to the outputs. One code path for excited and free
-// ringing keeps the arithmetic, and so the output, the same however the audio is cut into
-// blocks.
-template <std::size_t G>
-NORVA_HOT_KERNEL void ringModes(const float* poleRe, const float* poleIm, const float* gainLeft,
-                                const float* gainRight, float* stateRe, float* stateIm,
-                                const float* excitation, std::size_t stride, float* left,
-                                float* right, float gain, std::size_t count) noexcept {
-  Float8 c[G], s[G], a[G], b[G], gl[G], gr[G];
-  for (std::size_t g = 0; g < G; ++g) {
-    c[g] = load8(poleRe + g * kLanes);
-    s[g] = load8(poleIm + g * kLanes);
-    a[g] = load8(stateRe + g * kLanes);
-    b[g] = load8(stateIm + g * kLanes);
-    gl[g] = load8(gainLeft + g * kLanes);
-    gr[g] = load8(gainRight + g * kLanes);
-  }
-  for (std::size_t t = 0; t < count; ++t) {
-    Float8 l{}, r{};
-    for (std::size_t g = 0; g < G; ++g) {
-      a[g] += load8(excitation + t * stride + g * kLanes);
-      const Float8 a1 = c[g] * a[g] - s[g] * b[g];
-      const Float8 b1 = s[g] * a[g] + c[g] * b[g];
-      a[g] = a1;
-      b[g] = b1;
-      l += gl[g] * b1;
-      r += gr[g] * b1;
-    }
-    left[t] += gain * dsp::sumLanes(l);
-    right[t] += gain * dsp::sumLanes(r);
-  }
-  for (std::size_t g = 0; g < G; ++g) {
-    store8(stateRe + g * kLanes, a[g]);
-    store8(stateIm + g * kLanes, b[g]);
-  }
-}
-
-using RingKernel = void (*)(const float*, const float*, const float*, const float*, float*, float*,
-                            const float*, std::size_t, float*, float*, float, std::size_t) noexcept;
-
-// The kernel for a resonator of `groups` groups of 8 modes (1..4).
-RingKernel ringKernel(std::size_t groups) noexcept {
-  switch (groups) {
-  case 1:
-    return &ringModes<1>;
-  case 2:
-    return &ringModes<2>;
-  case 3:
-    return &ringModes<3>;
-  default:
-    return &ringModes<4>;
-  }
 }
 
 } // namespace
@@ -342,7 +289,13 @@ void ActionResonator::process(std::span<float> left, std::span<float> right, flo
   if (remaining <= 0)
     return;
   const std::size_t n = std::min(left.size(), right.size());
-  const RingKernel ring = ringKernel(padded / kLanes);
+  // One code path for excited and free ringing keeps the arithmetic, and so the output, the
+  // same however the audio is cut into blocks.
+  const dsp::modal::ModeArrays modes{poleRe.data(), poleIm.data(), stateRe.data(), stateIm.data()};
+  const dsp::modal::GroupRange groups{0, padded / kLanes};
+  const StereoTaps taps(
+      {dsp::modal::Tap{gainLeft.data(), nullptr, lanes.data()},
+       dsp::modal::Tap{gainRight.data(), nullptr, lanes.data() + kChunk * kLanes}});
   for (std::size_t start = 0; start < n;) {
     // Chunks end on multiples of kChunk samples of the resonator's own clock, so the audio
     // does not depend on the block sizes.
@@ -350,9 +303,14 @@ void ActionResonator::process(std::span<float> left, std::span<float> right, flo
     const bool excited = activeSlots > 0;
     if (excited)
       excite(chunk);
-    ring(poleRe.data(), poleIm.data(), gainLeft.data(), gainRight.data(), stateRe.data(),
-         stateIm.data(), excited ? excitation.data() : silence.data(), excited ? kMaxModes : 0,
-         left.data() + start, right.data() + start, gain, chunk);
+    std::fill_n(lanes.data(), chunk * kLanes, 0.0f);
+    std::fill_n(lanes.data() + kChunk * kLanes, chunk * kLanes, 0.0f);
+    dsp::modal::RowDrive drive;
+    drive.rows = excited ? excitation.data() : silence.data();
+    drive.stride = excited ? kMaxModes : 0;
+    dsp::modal::ring<dsp::modal::Turn::sineFirst>(modes, groups, drive, taps, chunk);
+    dsp::modal::addLanes(lanes.data(), gain, left.data() + start, chunk);
+    dsp::modal::addLanes(lanes.data() + kChunk * kLanes, gain, right.data() + start, chunk);
     start += chunk;
     clock = (clock + chunk) % kChunk;
     // A mode that has died away to nothing is set to exactly zero before its numbers turn

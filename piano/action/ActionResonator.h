@@ -153,6 +153,8 @@ private:
   alignas(32) std::array<float, kChunk> steps{};
   // The excitation row of a sample without contacts.
   alignas(32) std::array<float, kMaxModes> silence{};
+  // The left and right output lanes of a chunk (8 per sample).
+  alignas(32) std::array<float, 2 * kChunk * 8> lanes{};
   std::array<Slot, kMaxSlots> slots{};
   int activeSlots = 0;
   std::size_t slotEnd = 0; // one past the highest slot that may be active

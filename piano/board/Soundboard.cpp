@@ -1,6 +1,7 @@
 #include "piano/board/Soundboard.h"
 
 #include "dsp/Simd.h"
+#include "dsp/modal/ModalKernel.h"
 #include "piano/model/PianoModel.h"
 
 #include <algorithm>
@@ -9,74 +10,42 @@
 
 namespace norva::piano {
 
-using dsp::Float8;
 using dsp::kLanes;
 using dsp::load8;
-using dsp::store8;
 
 namespace {
 
 constexpr double pi = std::numbers::pi;
 
-// One block of one bank: rotate the modes, hear them in the microphones, report the
-// listening ports' motion, then let the port forces and knocks into the modes.
-NORVA_HOT_KERNEL void runBoard(std::size_t modes, const float* poleRe, const float* poleIm,
-                               float* re, float* im, const float* leftRe, const float* leftIm,
-                               const float* rightRe, const float* rightIm, const float* input,
-                               std::size_t n, float* outLeft, float* outRight, float* portOutput,
-                               const bool* listening, const float* portTap, const float* portGram,
-                               const float* portInput, const float* knock,
-                               const float* knockInput) noexcept {
-  constexpr std::size_t stride = Soundboard::kMaxBlock;
-  for (std::size_t j = 0; j < n; ++j) {
-    Float8 accLeft{}, accRight{};
-    for (std::size_t m = 0; m < modes; m += kLanes) {
-      const Float8 c = load8(poleRe + m), s = load8(poleIm + m);
-      const Float8 a = load8(re + m), b = load8(im + m);
-      const Float8 a1 = c * a - s * b;
-      const Float8 b1 = c * b + s * a;
-      store8(re + m, a1);
-      store8(im + m, b1);
-      accLeft += load8(leftRe + m) * a1 + load8(leftIm + m) * b1;
-      accRight += load8(rightRe + m) * a1 + load8(rightIm + m) * b1;
-    }
-    outLeft[j] += dsp::sumLanes(accLeft);
-    outRight[j] += dsp::sumLanes(accRight);
+// Samples rendered per pass over the modes (the length of the lanes).
+constexpr std::size_t kChunk = 64;
+constexpr std::size_t kStride = Soundboard::kMaxBlock;
 
-    if (portOutput != nullptr) {
-      for (std::size_t p = 0; p < Soundboard::kPorts; ++p) {
-        if (!listening[p])
-          continue;
-        Float8 acc{};
-        const float* tap = portTap + p * modes;
-        for (std::size_t m = 0; m < modes; m += kLanes)
-          acc += load8(tap + m) * load8(im + m);
-        float direct = 0.0f;
-        for (std::size_t q = 0; q < Soundboard::kPorts; ++q)
-          direct += portGram[p * Soundboard::kPorts + q] * input[q * stride + j];
-        portOutput[p * stride + j] = dsp::sumLanes(acc) + direct;
-      }
-    }
+// The microphones read both parts of a mode, the listening ports its velocity-like part.
+using BoardReadout =
+    dsp::modal::ReadBoth<dsp::modal::LaneTaps<2, dsp::modal::Reading::realThenImag>,
+                         dsp::modal::ImagTapList>;
 
-    for (std::size_t q = 0; q < Soundboard::kPorts; ++q) {
-      const float x = input[q * stride + j];
-      if (x == 0.0f)
-        continue;
-      const Float8 force = dsp::splat8(x);
-      const float* gain = portInput + q * modes;
-      for (std::size_t m = 0; m < modes; m += kLanes)
-        store8(re + m, load8(re + m) + force * load8(gain + m));
-    }
-    if (knock != nullptr) {
-      for (std::size_t z = 0; z < Soundboard::kZones; ++z) {
-        const float x = knock[z * stride + j];
-        if (x == 0.0f)
-          continue;
-        const Float8 force = dsp::splat8(x);
-        const float* gain = knockInput + z * modes;
-        for (std::size_t m = 0; m < modes; m += kLanes)
-          store8(re + m, load8(re + m) + force * load8(gain + m));
-      }
+// Whether a row of `count` samples holds anything but zeros.
+bool anyForce(const float* row, std::size_t count) noexcept {
+  return std::any_of(row, row + count, [](float x) { return x != 0.0f; });
+}
+
+// The listening ports' motion of `count` samples: the modes' lanes plus the direct response
+// to the port forces of the same sample.
+NORVA_HOT_KERNEL void finishPorts(const float* lanes, const bool* listening, const float* portGram,
+                                  const float* input, std::size_t count,
+                                  float* portOutput) noexcept {
+  std::size_t slot = 0;
+  for (std::size_t p = 0; p < Soundboard::kPorts; ++p) {
+    if (!listening[p])
+      continue;
+    const float* lane = lanes + slot++ * kChunk * kLanes;
+    for (std::size_t j = 0; j < count; ++j) {
+      float direct = 0.0f;
+      for (std::size_t q = 0; q < Soundboard::kPorts; ++q)
+        direct += portGram[p * Soundboard::kPorts + q] * input[q * kStride + j];
+      portOutput[p * kStride + j] = dsp::sumLanes(load8(lane + j * kLanes)) + direct;
     }
   }
 }
@@ -194,6 +163,7 @@ void Soundboard::prepare(double sampleRate) {
   }
   for (auto* buffer : {&re0, &re1, &im0, &im1, &leftRe, &leftIm, &rightRe, &rightIm})
     buffer->allocate(dsp::padToLanes(largest));
+  lanes.allocate((2 + kPorts) * kChunk * kLanes);
   if (current == nullptr)
     current = &setups[0];
   distance = -1.0f;
@@ -265,11 +235,54 @@ void Soundboard::process(Bank bank, const float* input, std::size_t n, std::span
       if (!listening[p])
         std::fill_n(portOutput + p * kMaxBlock, n, 0.0f);
   const bool strings = bank == Bank::strings;
-  runBoard(current->modeCount, current->poleRe.data(), current->poleIm.data(),
-           strings ? re0.data() : re1.data(), strings ? im0.data() : im1.data(), leftRe.data(),
-           leftIm.data(), rightRe.data(), rightIm.data(), input, n, outLeft.data(), outRight.data(),
-           portOutput, listening.data(), current->portTap.data(), current->portGram.data(),
-           current->portInput.data(), knock, current->knockInput.data());
+  const std::size_t modes = current->modeCount;
+  const dsp::modal::ModeArrays state{current->poleRe.data(), current->poleIm.data(),
+                                     strings ? re0.data() : re1.data(),
+                                     strings ? im0.data() : im1.data()};
+  const dsp::modal::GroupRange groups{0, modes / kLanes};
+  float* left = lanes.data();
+  float* right = left + kChunk * kLanes;
+  float* ports = right + kChunk * kLanes;
+  std::array<dsp::modal::Tap, kPorts> taps{};
+  std::size_t tapCount = 0;
+  if (portOutput != nullptr)
+    for (std::size_t p = 0; p < kPorts; ++p)
+      if (listening[p]) {
+        taps[tapCount] = {current->portTap.data() + p * modes, nullptr,
+                          ports + tapCount * kChunk * kLanes};
+        ++tapCount;
+      }
+
+  for (std::size_t start = 0; start < n; start += kChunk) {
+    const std::size_t count = std::min(kChunk, n - start);
+    std::fill_n(left, (2 + tapCount) * kChunk * kLanes, 0.0f);
+    // The forces that act in this stretch, ports first, then knocks.
+    std::array<dsp::modal::ForceInput, kPorts + kZones> forces{};
+    std::size_t forceCount = 0;
+    for (std::size_t q = 0; q < kPorts; ++q)
+      if (anyForce(input + q * kStride + start, count))
+        forces[forceCount++] = {input + q * kStride + start, current->portInput.data() + q * modes};
+    if (knock != nullptr)
+      for (std::size_t z = 0; z < kZones; ++z)
+        if (anyForce(knock + z * kStride + start, count))
+          forces[forceCount++] = {knock + z * kStride + start,
+                                  current->knockInput.data() + z * modes};
+
+    BoardReadout readout{dsp::modal::LaneTaps<2, dsp::modal::Reading::realThenImag>(
+                             {dsp::modal::Tap{leftIm.data(), leftRe.data(), left},
+                              dsp::modal::Tap{rightIm.data(), rightRe.data(), right}}),
+                         dsp::modal::ImagTapList{taps.data(), tapCount, {}}};
+    dsp::modal::ring<dsp::modal::Turn::cosineFirst>(
+        state, groups, dsp::modal::ForceListDrive{forces.data(), forceCount, {}}, readout, count);
+
+    for (std::size_t j = 0; j < count; ++j) {
+      outLeft[start + j] += dsp::sumLanes(load8(left + j * kLanes));
+      outRight[start + j] += dsp::sumLanes(load8(right + j * kLanes));
+    }
+    if (portOutput != nullptr)
+      finishPorts(ports, listening.data(), current->portGram.data(), input + start, count,
+                  portOutput + start);
+  }
 }
 
 } // namespace norva::piano

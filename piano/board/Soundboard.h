@@ -97,6 +97,9 @@ private:
   dsp::AlignedBuffer<float> re0, re1, im0, im1;
   // Microphone gains applied to the real and the imaginary part, left and right.
   dsp::AlignedBuffer<float> leftRe, leftIm, rightRe, rightIm;
+  // Per-sample lanes of one stretch of 64 samples: left and right microphones, then one per
+  // listening port.
+  dsp::AlignedBuffer<float> lanes;
   float distance = -1.0f;
   float warmth = 0.5f;
 };

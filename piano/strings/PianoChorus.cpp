@@ -1,6 +1,7 @@
 #include "piano/strings/PianoChorus.h"
 
 #include "dsp/Simd.h"
+#include "dsp/modal/ModalKernel.h"
 #include "piano/strings/NoteHash.h"
 
 #include <algorithm>
@@ -14,7 +15,14 @@ using dsp::Float8;
 using dsp::kLanes;
 using dsp::load8;
 using dsp::store8;
+using dsp::modal::NoDrive;
+using dsp::modal::Reading;
+using dsp::modal::Tap;
+using dsp::modal::Turn;
 using Complex = std::complex<double>;
+// The bridge force (and the hammer's tap) read from both parts of every mode.
+using OutputTap = dsp::modal::LaneTaps<1, Reading::imagThenReal>;
+using OutputAndTap = dsp::modal::LaneTaps<2, Reading::imagThenReal>;
 
 namespace {
 
@@ -76,61 +84,6 @@ std::array<Complex, 3> nullVector(int m, const std::array<Complex, 3>& s, Comple
     if (sumModuli(candidates[i]) > sumModuli(candidates[best]))
       best = i;
   return candidates[best];
-}
-
-// Advances G groups of 8 modes (at the given offsets) over `count` samples, adding
-// outIm*b' + outRe*a' into per-sample lanes; returns nothing, stores the new state.
-template <std::size_t G>
-NORVA_HOT_KERNEL void ringGroups(const std::size_t* offsets, const float* poleRe,
-                                 const float* poleIm, const float* outIm, const float* outRe,
-                                 float* stateRe, float* stateIm, float* lanes,
-                                 std::size_t count) noexcept {
-  Float8 c[G], s[G], a[G], b[G], wi[G], wr[G];
-  for (std::size_t g = 0; g < G; ++g) {
-    const std::size_t o = offsets[g];
-    c[g] = load8(poleRe + o);
-    s[g] = load8(poleIm + o);
-    a[g] = load8(stateRe + o);
-    b[g] = load8(stateIm + o);
-    wi[g] = load8(outIm + o);
-    wr[g] = load8(outRe + o);
-  }
-  for (std::size_t t = 0; t < count; ++t) {
-    Float8 out = load8(lanes + t * kLanes);
-    for (std::size_t g = 0; g < G; ++g) {
-      const Float8 a1 = c[g] * a[g] - s[g] * b[g];
-      const Float8 b1 = s[g] * a[g] + c[g] * b[g];
-      a[g] = a1;
-      b[g] = b1;
-      out += wi[g] * b1 + wr[g] * a1;
-    }
-    store8(lanes + t * kLanes, out);
-  }
-  for (std::size_t g = 0; g < G; ++g) {
-    store8(stateRe + offsets[g], a[g]);
-    store8(stateIm + offsets[g], b[g]);
-  }
-}
-
-// One sample over `padded` modes: advances the state and returns the sums of
-// wi*b' + wr*a' (output) and ti*b' + tr*a' (tap), accumulated lane-wise.
-NORVA_HOT_KERNEL void stepModes(std::size_t padded, const float* poleRe, const float* poleIm,
-                                const float* outIm, const float* outRe, const float* tapIm,
-                                const float* tapRe, float* stateRe, float* stateIm,
-                                float* outputSum, float* tapSum) noexcept {
-  Float8 out{}, tp{};
-  for (std::size_t j = 0; j < padded; j += kLanes) {
-    const Float8 c = load8(poleRe + j), s = load8(poleIm + j);
-    const Float8 a = load8(stateRe + j), b = load8(stateIm + j);
-    const Float8 a1 = c * a - s * b;
-    const Float8 b1 = s * a + c * b;
-    store8(stateRe + j, a1);
-    store8(stateIm + j, b1);
-    out += load8(outIm + j) * b1 + load8(outRe + j) * a1;
-    tp += load8(tapIm + j) * b1 + load8(tapRe + j) * a1;
-  }
-  *outputSum = dsp::sumLanes(out);
-  *tapSum = dsp::sumLanes(tp);
 }
 
 } // namespace
@@ -410,16 +363,20 @@ float PianoChorus::advanceSubstep() noexcept {
 }
 
 float PianoChorus::advanceWith(const float* re, const float* im) noexcept {
-  float output = 0.0f, tapSum = 0.0f;
-  stepModes(paddedCount, re, im, outputIm.data(), outputRe.data(), tapIm.data(), tapRe.data(),
-            stateRe.data(), stateIm.data(), &output, &tapSum);
-  if (striking) {
-    float ignored = 0.0f, strikeTap = 0.0f;
-    stepModes(paddedCount, re, im, outputIm.data(), outputRe.data(), tapIm.data(), tapRe.data(),
-              strikeRe.data(), strikeIm.data(), &ignored, &strikeTap);
-    tapSum -= strikeTap;
-  }
-  lastTap = tapSum;
+  // One sample over every group; returns the output and tap sums of the given state.
+  const dsp::modal::GroupRange groups{0, paddedCount / kLanes};
+  float* lanes = scratch.data();
+  const auto step = [&](float* stRe, float* stIm) noexcept {
+    std::fill_n(lanes, 2 * kLanes, 0.0f);
+    dsp::modal::ring<Turn::sineFirst>(
+        {re, im, stRe, stIm}, groups, NoDrive{},
+        OutputAndTap({Tap{outputIm.data(), outputRe.data(), lanes},
+                      Tap{tapIm.data(), tapRe.data(), lanes + kLanes}}),
+        1);
+    return std::array<float, 2>{dsp::sumLanes(load8(lanes)), dsp::sumLanes(load8(lanes + kLanes))};
+  };
+  const auto [output, tap] = step(stateRe.data(), stateIm.data());
+  lastTap = striking ? tap - step(strikeRe.data(), strikeIm.data())[1] : tap;
   return output;
 }
 
@@ -455,30 +412,14 @@ void PianoChorus::renderBlock(std::span<float> output) noexcept {
       return;
 
     std::fill_n(scratch.data(), count * kLanes, 0.0f);
-    std::size_t i = 0;
-    for (; i + 4 <= liveCount; i += 4)
-      ringGroups<4>(&live[i], poleRe.data(), poleIm.data(), outputIm.data(), outputRe.data(),
-                    stateRe.data(), stateIm.data(), scratch.data(), count);
-    for (; i + 2 <= liveCount; i += 2)
-      ringGroups<2>(&live[i], poleRe.data(), poleIm.data(), outputIm.data(), outputRe.data(),
-                    stateRe.data(), stateIm.data(), scratch.data(), count);
-    for (; i < liveCount; ++i)
-      ringGroups<1>(&live[i], poleRe.data(), poleIm.data(), outputIm.data(), outputRe.data(),
-                    stateRe.data(), stateIm.data(), scratch.data(), count);
+    const dsp::modal::GroupList liveGroups{live.data(), liveCount};
+    dsp::modal::ring<Turn::sineFirst>(
+        {poleRe.data(), poleIm.data(), stateRe.data(), stateIm.data()}, liveGroups, NoDrive{},
+        OutputTap({Tap{outputIm.data(), outputRe.data(), scratch.data()}}), count);
 
     // Groups that have died away are silenced and skipped until the next excitation.
-    for (std::size_t l = 0; l < liveCount; ++l) {
-      const std::size_t o = live[l];
-      float e = 0.0f;
-      for (std::size_t k = o; k < o + kLanes; ++k)
-        e += (outputRe[k] * outputRe[k] + outputIm[k] * outputIm[k]) *
-             (stateRe[k] * stateRe[k] + stateIm[k] * stateIm[k]);
-      if (e < kSilentEnergy) {
-        groupSilent[o / kLanes] = 1;
-        std::fill_n(stateRe.data() + o, kLanes, 0.0f);
-        std::fill_n(stateIm.data() + o, kLanes, 0.0f);
-      }
-    }
+    dsp::modal::silenceQuietGroups(liveGroups, outputRe.data(), outputIm.data(), stateRe.data(),
+                                   stateIm.data(), kSilentEnergy, groupSilent.data());
     for (std::size_t t = 0; t < count; ++t)
       output[start + t] += dsp::sumLanes(load8(scratch.data() + t * kLanes));
   }

@@ -1,6 +1,7 @@
 #include "piano/strings/SympatheticResonance.h"
 
 #include "dsp/Simd.h"
+#include "dsp/modal/ModalKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +9,10 @@
 
 namespace norva::piano {
 
-using dsp::Float8;
 using dsp::kLanes;
 using dsp::load8;
-using dsp::store8;
+// The bridge force fed back to the listening port and radiated into the zone.
+using StringTaps = dsp::modal::LaneTaps<2, dsp::modal::Reading::imag>;
 
 namespace {
 
@@ -24,46 +25,6 @@ constexpr float kSilentEnergy = 1e-12f;
 // 1.5 s for the segment's fundamental).
 constexpr std::array<double, 4> kDuplexDecay{4.6066666666666665, 6.514810477332058,
                                              7.978980720200627, 9.213333333333333};
-
-// Runs one string of 16 modes over `count` samples. The input enters in the same sample;
-// the bridge force goes into the port and zone accumulators (8 lanes per sample).
-NORVA_HOT_KERNEL void runString(float* stateRe, float* stateIm, const float* poleRe,
-                                const float* poleIm, const float* lowInput, const float* highInput,
-                                const float* portWeight, const float* radiation,
-                                const float* motionA, const float* motionB, const float* highA,
-                                const float* highB, float a, float b, std::size_t count,
-                                float* portLanes, float* zoneLanes) noexcept {
-  Float8 re[2], im[2], pr[2], pi_[2], lo[2], hi[2], pw[2], rw[2];
-  for (std::size_t g = 0; g < 2; ++g) {
-    re[g] = load8(stateRe + g * kLanes);
-    im[g] = load8(stateIm + g * kLanes);
-    pr[g] = load8(poleRe + g * kLanes);
-    pi_[g] = load8(poleIm + g * kLanes);
-    lo[g] = load8(lowInput + g * kLanes);
-    hi[g] = load8(highInput + g * kLanes);
-    pw[g] = load8(portWeight + g * kLanes);
-    rw[g] = load8(radiation + g * kLanes);
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    const Float8 xLow = dsp::splat8(b * motionA[i] + a * motionB[i]);
-    const Float8 xHigh = dsp::splat8(b * highA[i] + a * highB[i]);
-    Float8 port = load8(portLanes + i * kLanes), zone = load8(zoneLanes + i * kLanes);
-    for (std::size_t g = 0; g < 2; ++g) {
-      const Float8 im1 = pi_[g] * re[g] + pr[g] * im[g];
-      const Float8 re1 = pr[g] * re[g] - pi_[g] * im[g] + lo[g] * xLow + hi[g] * xHigh;
-      re[g] = re1;
-      im[g] = im1;
-      port += pw[g] * im1;
-      zone += rw[g] * im1;
-    }
-    store8(portLanes + i * kLanes, port);
-    store8(zoneLanes + i * kLanes, zone);
-  }
-  for (std::size_t g = 0; g < 2; ++g) {
-    store8(stateRe + g * kLanes, re[g]);
-    store8(stateIm + g * kLanes, im[g]);
-  }
-}
 
 void clearState(SympatheticResonance::Key& key) {
   key.stateRe.fill(0.0f);
@@ -229,12 +190,24 @@ void SympatheticResonance::renderKey(Key& key, bool excite, const float* portMot
   const auto second = static_cast<std::size_t>(key.ports[1]);
   const auto port = static_cast<std::size_t>(key.listeningPort);
   const std::size_t zone = kPorts + static_cast<std::size_t>(key.zone);
-  runString(key.stateRe.data(), key.stateIm.data(), key.poleRe.data(), key.poleIm.data(),
-            key.lowInput.data(), key.highInput.data(), key.portWeight.data(), key.radiation.data(),
-            portMotion + first * kMaxBlock, portMotion + second * kMaxBlock,
-            highBand + first * kMaxBlock, highBand + second * kMaxBlock, a, b, count,
-            accumulators.data() + port * kMaxBlock * kLanes,
-            accumulators.data() + zone * kMaxBlock * kLanes);
+  // The string hears the blend of its two ports (the low band through the low-input weights,
+  // the high band through the high-input weights) in the same sample, and its bridge force
+  // goes into the port and zone lanes.
+  dsp::modal::BlendDrive drive;
+  drive.signals = {
+      dsp::modal::BlendDrive::Signal{portMotion + first * kMaxBlock,
+                                     portMotion + second * kMaxBlock, key.lowInput.data()},
+      dsp::modal::BlendDrive::Signal{highBand + first * kMaxBlock, highBand + second * kMaxBlock,
+                                     key.highInput.data()}};
+  drive.first = b;
+  drive.second = a;
+  const StringTaps taps({dsp::modal::Tap{key.portWeight.data(), nullptr,
+                                         accumulators.data() + port * kMaxBlock * kLanes},
+                         dsp::modal::Tap{key.radiation.data(), nullptr,
+                                         accumulators.data() + zone * kMaxBlock * kLanes}});
+  dsp::modal::ring<dsp::modal::Turn::sineFirst>(
+      {key.poleRe.data(), key.poleIm.data(), key.stateRe.data(), key.stateIm.data()},
+      dsp::modal::GroupRange{0, kModes / kLanes}, drive, taps, count);
   used[port] = true;
   used[zone] = true;
   float energy = 0.0f;
