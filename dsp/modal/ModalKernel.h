@@ -6,13 +6,15 @@
 // A mode is the complex recursion z <- p*z, z = a + ib, p = c + is:
 //   a' = c*a - s*b,  b' = s*a + c*b.
 // Per sample and group, in this order: the drive's `before` adds to a, the modes turn, the
-// readout reads (a', b'), the drive's `after` adds to a'. The readouts accumulate into
+// readout reads (a', b'), the drive's `after` adds to a'; a readout may also read the new
+// imaginary parts once all groups of the sample have turned. The readouts accumulate into
 // per-sample lanes (8 floats per sample) in the order of the groups, so the sums are the same
 // however the groups are split into calls.
 #pragma once
 
 #include "dsp/Simd.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -49,14 +51,18 @@ struct GroupList {
 };
 
 // ---- Drives: what enters the real parts. ----
+//
+// A policy is a small description that the kernel copies; what it needs per group (weights,
+// offsets) it keeps in a `Group` that the kernel holds in registers for the whole call.
 
 // Free ringing.
 struct NoDrive {
+  struct Group {};
   struct Sample {};
-  void hold(std::size_t, std::size_t) noexcept {}
+  void hold(Group&, std::size_t) const noexcept {}
   Sample sample(std::size_t) const noexcept { return {}; }
-  Float8 before(std::size_t, const Sample&, Float8 a) const noexcept { return a; }
-  Float8 after(std::size_t, const Sample&, Float8 a) const noexcept { return a; }
+  Float8 before(const Group&, const Sample&, Float8 a) const noexcept { return a; }
+  Float8 after(const Group&, const Sample&, Float8 a) const noexcept { return a; }
 };
 
 // A row of per-mode excitation for every sample (rows `stride` floats apart; stride 0 repeats
@@ -64,17 +70,19 @@ struct NoDrive {
 struct RowDrive {
   const float* rows = nullptr;
   std::size_t stride = 0;
-  std::array<std::size_t, 4> offsets{};
 
+  struct Group {
+    std::size_t offset;
+  };
   struct Sample {
     const float* row;
   };
-  void hold(std::size_t g, std::size_t offset) noexcept { offsets[g] = offset; }
+  void hold(Group& group, std::size_t offset) const noexcept { group.offset = offset; }
   Sample sample(std::size_t t) const noexcept { return {rows + t * stride}; }
-  Float8 before(std::size_t g, const Sample& x, Float8 a) const noexcept {
-    return a + load8(x.row + offsets[g]);
+  Float8 before(const Group& group, const Sample& x, Float8 a) const noexcept {
+    return a + load8(x.row + group.offset);
   }
-  Float8 after(std::size_t, const Sample&, Float8 a) const noexcept { return a; }
+  Float8 after(const Group&, const Sample&, Float8 a) const noexcept { return a; }
 };
 
 // Two driving signals, each a blend of two source rows (first * rowA[t] + second * rowB[t]),
@@ -88,22 +96,24 @@ struct BlendDrive {
   std::array<Signal, 2> signals{};
   float first = 0.0f;  // weight of rowA
   float second = 0.0f; // weight of rowB
-  Float8 w0[4], w1[4];
 
+  struct Group {
+    Float8 w0, w1;
+  };
   struct Sample {
     Float8 x0, x1;
   };
-  void hold(std::size_t g, std::size_t offset) noexcept {
-    w0[g] = load8(signals[0].weights + offset);
-    w1[g] = load8(signals[1].weights + offset);
+  void hold(Group& group, std::size_t offset) const noexcept {
+    group.w0 = load8(signals[0].weights + offset);
+    group.w1 = load8(signals[1].weights + offset);
   }
   Sample sample(std::size_t t) const noexcept {
     return {splat8(first * signals[0].rowA[t] + second * signals[0].rowB[t]),
             splat8(first * signals[1].rowA[t] + second * signals[1].rowB[t])};
   }
-  Float8 before(std::size_t, const Sample&, Float8 a) const noexcept { return a; }
-  Float8 after(std::size_t g, const Sample& x, Float8 a) const noexcept {
-    return a + w0[g] * x.x0 + w1[g] * x.x1;
+  Float8 before(const Group&, const Sample&, Float8 a) const noexcept { return a; }
+  Float8 after(const Group& group, const Sample& x, Float8 a) const noexcept {
+    return a + group.w0 * x.x0 + group.w1 * x.x1;
   }
 };
 
@@ -117,17 +127,19 @@ struct ForceInput {
 struct ForceListDrive {
   const ForceInput* inputs = nullptr;
   std::size_t count = 0;
-  std::array<std::size_t, 4> offsets{};
 
+  struct Group {
+    std::size_t offset;
+  };
   struct Sample {
     std::size_t t;
   };
-  void hold(std::size_t g, std::size_t offset) noexcept { offsets[g] = offset; }
+  void hold(Group& group, std::size_t offset) const noexcept { group.offset = offset; }
   Sample sample(std::size_t t) const noexcept { return {t}; }
-  Float8 before(std::size_t, const Sample&, Float8 a) const noexcept { return a; }
-  Float8 after(std::size_t g, const Sample& x, Float8 a) const noexcept {
+  Float8 before(const Group&, const Sample&, Float8 a) const noexcept { return a; }
+  Float8 after(const Group& group, const Sample& x, Float8 a) const noexcept {
     for (std::size_t k = 0; k < count; ++k)
-      a = a + splat8(inputs[k].signal[x.t]) * load8(inputs[k].gains + offsets[g]);
+      a = a + splat8(inputs[k].signal[x.t]) * load8(inputs[k].gains + group.offset);
     return a;
   }
 };
@@ -147,33 +159,42 @@ struct Tap {
 
 // K taps read the same way; their weights are held in registers for the whole call.
 template <std::size_t K, Reading R> struct LaneTaps {
-  std::array<Tap, K> taps;
-  Float8 wi[K][4], wr[K][4];
+  std::array<Tap, K> taps{};
 
-  explicit LaneTaps(const std::array<Tap, K>& list) noexcept : taps(list) {}
-
-  void hold(std::size_t g, std::size_t offset) noexcept {
+  struct Group {
+    Float8 wi[K];
+    Float8 wr[R == Reading::imag ? 1 : K]; // unused when reading the imaginary part only
+  };
+  void hold(Group& group, std::size_t offset) const noexcept {
     for (std::size_t k = 0; k < K; ++k) {
-      wi[k][g] = load8(taps[k].imagWeight + offset);
+      group.wi[k] = load8(taps[k].imagWeight + offset);
       if constexpr (R != Reading::imag)
-        wr[k][g] = load8(taps[k].realWeight + offset);
+        group.wr[k] = load8(taps[k].realWeight + offset);
+    }
+  }
+  struct Sums {
+    Float8 sum[K];
+  };
+  Sums begin(std::size_t t) const noexcept {
+    Sums sums;
+    for (std::size_t k = 0; k < K; ++k)
+      sums.sum[k] = load8(taps[k].lanes + t * kLanes);
+    return sums;
+  }
+  void add(Sums& sums, const Group& group, Float8 a, Float8 b) const noexcept {
+    for (std::size_t k = 0; k < K; ++k) {
+      if constexpr (R == Reading::imag)
+        sums.sum[k] += group.wi[k] * b;
+      else if constexpr (R == Reading::imagThenReal)
+        sums.sum[k] += group.wi[k] * b + group.wr[k] * a;
+      else
+        sums.sum[k] += group.wr[k] * a + group.wi[k] * b;
     }
   }
   template <std::size_t G>
-  void read(std::size_t t, const Float8 (&a)[G], const Float8 (&b)[G]) noexcept {
-    for (std::size_t k = 0; k < K; ++k) {
-      float* lane = taps[k].lanes + t * kLanes;
-      Float8 sum = load8(lane);
-      for (std::size_t g = 0; g < G; ++g) {
-        if constexpr (R == Reading::imag)
-          sum += wi[k][g] * b[g];
-        else if constexpr (R == Reading::imagThenReal)
-          sum += wi[k][g] * b[g] + wr[k][g] * a[g];
-        else
-          sum += wr[k][g] * a[g] + wi[k][g] * b[g];
-      }
-      store8(lane, sum);
-    }
+  void end(Sums& sums, const Group (&)[G], std::size_t t, const Float8 (&)[G]) const noexcept {
+    for (std::size_t k = 0; k < K; ++k)
+      store8(taps[k].lanes + t * kLanes, sums.sum[k]);
   }
 };
 
@@ -181,16 +202,22 @@ template <std::size_t K, Reading R> struct LaneTaps {
 struct ImagTapList {
   const Tap* taps = nullptr;
   std::size_t count = 0;
-  std::array<std::size_t, 4> offsets{};
 
-  void hold(std::size_t g, std::size_t offset) noexcept { offsets[g] = offset; }
+  struct Group {
+    std::size_t offset;
+  };
+  void hold(Group& group, std::size_t offset) const noexcept { group.offset = offset; }
+  struct Sums {};
+  Sums begin(std::size_t) const noexcept { return {}; }
+  void add(Sums&, const Group&, Float8, Float8) const noexcept {}
+  // Read once the sample's groups have all turned: b holds their new imaginary parts.
   template <std::size_t G>
-  void read(std::size_t t, const Float8 (&)[G], const Float8 (&b)[G]) noexcept {
+  void end(Sums&, const Group (&groups)[G], std::size_t t, const Float8 (&b)[G]) const noexcept {
     for (std::size_t k = 0; k < count; ++k) {
       float* lane = taps[k].lanes + t * kLanes;
       Float8 sum = load8(lane);
       for (std::size_t g = 0; g < G; ++g)
-        sum += load8(taps[k].imagWeight + offsets[g]) * b[g];
+        sum += load8(taps[k].imagWeight + groups[g].offset) * b[g];
       store8(lane, sum);
     }
   }
@@ -201,14 +228,34 @@ template <class First, class Second> struct ReadBoth {
   First first;
   Second second;
 
-  void hold(std::size_t g, std::size_t offset) noexcept {
-    first.hold(g, offset);
-    second.hold(g, offset);
+  struct Group {
+    typename First::Group first;
+    typename Second::Group second;
+  };
+  void hold(Group& group, std::size_t offset) const noexcept {
+    first.hold(group.first, offset);
+    second.hold(group.second, offset);
+  }
+  struct Sums {
+    typename First::Sums first;
+    typename Second::Sums second;
+  };
+  Sums begin(std::size_t t) const noexcept { return {first.begin(t), second.begin(t)}; }
+  void add(Sums& sums, const Group& group, Float8 a, Float8 b) const noexcept {
+    first.add(sums.first, group.first, a, b);
+    second.add(sums.second, group.second, a, b);
   }
   template <std::size_t G>
-  void read(std::size_t t, const Float8 (&a)[G], const Float8 (&b)[G]) noexcept {
-    first.read(t, a, b);
-    second.read(t, a, b);
+  void end(Sums& sums, const Group (&groups)[G], std::size_t t,
+           const Float8 (&b)[G]) const noexcept {
+    typename First::Group one[G];
+    typename Second::Group two[G];
+    for (std::size_t g = 0; g < G; ++g) {
+      one[g] = groups[g].first;
+      two[g] = groups[g].second;
+    }
+    first.end(sums.first, one, t, b);
+    second.end(sums.second, two, t, b);
   }
 };
 
@@ -219,39 +266,72 @@ namespace detail {
 // G groups (1..4) over `count` samples, the state held in registers.
 template <std::size_t G, Turn T, class Drive, class Readout, class Groups>
 inline __attribute__((always_inline)) void
-ringGroups(const ModeArrays& modes, const Groups& groups, std::size_t first, Drive& drive,
-           Readout& readout, std::size_t count) noexcept {
+ringGroups(const ModeArrays& modes, const Groups& groups, std::size_t first, const Drive& drive,
+           const Readout& readout, std::size_t count) noexcept {
   Float8 c[G], s[G], a[G], b[G];
+  typename Drive::Group driven[G];
+  typename Readout::Group read[G];
   for (std::size_t g = 0; g < G; ++g) {
     const std::size_t o = groups.offset(first + g);
     c[g] = load8(modes.poleRe + o);
     s[g] = load8(modes.poleIm + o);
     a[g] = load8(modes.stateRe + o);
     b[g] = load8(modes.stateIm + o);
-    drive.hold(g, o);
-    readout.hold(g, o);
+    drive.hold(driven[g], o);
+    readout.hold(read[g], o);
   }
   for (std::size_t t = 0; t < count; ++t) {
     const typename Drive::Sample x = drive.sample(t);
-    Float8 a1[G], b1[G];
+    typename Readout::Sums sums = readout.begin(t);
     for (std::size_t g = 0; g < G; ++g) {
-      a[g] = drive.before(g, x, a[g]);
-      a1[g] = c[g] * a[g] - s[g] * b[g];
+      const Float8 a0 = drive.before(driven[g], x, a[g]);
+      const Float8 a1 = c[g] * a0 - s[g] * b[g];
+      Float8 b1;
       if constexpr (T == Turn::sineFirst)
-        b1[g] = s[g] * a[g] + c[g] * b[g];
+        b1 = s[g] * a0 + c[g] * b[g];
       else
-        b1[g] = c[g] * b[g] + s[g] * a[g];
+        b1 = c[g] * b[g] + s[g] * a0;
+      readout.add(sums, read[g], a1, b1);
+      a[g] = drive.after(driven[g], x, a1);
+      b[g] = b1;
     }
-    readout.template read<G>(t, a1, b1);
-    for (std::size_t g = 0; g < G; ++g) {
-      a[g] = drive.after(g, x, a1[g]);
-      b[g] = b1[g];
-    }
+    readout.template end<G>(sums, read, t, b);
   }
   for (std::size_t g = 0; g < G; ++g) {
     const std::size_t o = groups.offset(first + g);
     store8(modes.stateRe + o, a[g]);
     store8(modes.stateIm + o, b[g]);
+  }
+}
+
+// One sample over every group in turn, the sums held across the groups (the hammer's
+// per-sample step, where holding weights for a single sample would only cost).
+template <Turn T, class Drive, class Readout, class Groups>
+inline __attribute__((always_inline)) void stepGroups(const ModeArrays& modes, const Groups& groups,
+                                                      const Drive& drive,
+                                                      const Readout& readout) noexcept {
+  const typename Drive::Sample x = drive.sample(0);
+  typename Readout::Sums sums = readout.begin(0);
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const std::size_t o = groups.offset(i);
+    typename Drive::Group driven[1];
+    typename Readout::Group read[1];
+    drive.hold(driven[0], o);
+    readout.hold(read[0], o);
+    const Float8 c = load8(modes.poleRe + o), s = load8(modes.poleIm + o);
+    const Float8 b = load8(modes.stateIm + o);
+    const Float8 a0 = drive.before(driven[0], x, load8(modes.stateRe + o));
+    const Float8 a1 = c * a0 - s * b;
+    Float8 b1[1];
+    if constexpr (T == Turn::sineFirst)
+      b1[0] = s * a0 + c * b;
+    else
+      b1[0] = c * b + s * a0;
+    readout.add(sums, read[0], a1, b1[0]);
+    store8(modes.stateRe + o, drive.after(driven[0], x, a1));
+    store8(modes.stateIm + o, b1[0]);
+    // Lanes held in the sums are stored again after every group; a list read per group.
+    readout.template end<1>(sums, read, 0, b1);
   }
 }
 
@@ -261,21 +341,30 @@ ringGroups(const ModeArrays& modes, const Groups& groups, std::size_t first, Dri
 // the complex multiply), then the remaining one to three together. Compiled into each file
 // that uses it, for its own policies, once for the baseline CPU and once for AVX2 + FMA.
 template <Turn T, class Drive, class Readout, class Groups>
-NORVA_HOT_KERNEL static void ring(const ModeArrays& modes, const Groups& groups, Drive drive,
-                                  Readout readout, std::size_t count) noexcept {
-  const std::size_t n = groups.size();
+NORVA_HOT_KERNEL static void ring(const ModeArrays& modes, const Groups& groups, const Drive& drive,
+                                  const Readout& readout, std::size_t count) noexcept {
+  // Local copies: nothing the kernel stores can change them, so they stay in registers.
+  const ModeArrays m = modes;
+  const Groups list = groups;
+  const Drive d = drive;
+  const Readout r = readout;
+  if (count == 1) {
+    detail::stepGroups<T>(m, list, d, r);
+    return;
+  }
+  const std::size_t n = list.size();
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4)
-    detail::ringGroups<4, T>(modes, groups, i, drive, readout, count);
+    detail::ringGroups<4, T>(m, list, i, d, r, count);
   switch (n - i) {
   case 3:
-    detail::ringGroups<3, T>(modes, groups, i, drive, readout, count);
+    detail::ringGroups<3, T>(m, list, i, d, r, count);
     break;
   case 2:
-    detail::ringGroups<2, T>(modes, groups, i, drive, readout, count);
+    detail::ringGroups<2, T>(m, list, i, d, r, count);
     break;
   case 1:
-    detail::ringGroups<1, T>(modes, groups, i, drive, readout, count);
+    detail::ringGroups<1, T>(m, list, i, d, r, count);
     break;
   default:
     break;
@@ -286,13 +375,28 @@ NORVA_HOT_KERNEL static void ring(const ModeArrays& modes, const Groups& groups,
 void addLanes(const float* lanes, float gain, float* output, std::size_t count) noexcept;
 
 // Weighted energy of one group of 8 modes: the sum of (wr^2 + wi^2) * |z|^2.
-float groupEnergy(const float* realWeight, const float* imagWeight, const float* stateRe,
-                  const float* stateIm, std::size_t offset) noexcept;
+inline float groupEnergy(const float* realWeight, const float* imagWeight, const float* stateRe,
+                         const float* stateIm, std::size_t offset) noexcept {
+  float e = 0.0f;
+  for (std::size_t k = offset; k < offset + kLanes; ++k)
+    e += (realWeight[k] * realWeight[k] + imagWeight[k] * imagWeight[k]) *
+         (stateRe[k] * stateRe[k] + stateIm[k] * stateIm[k]);
+  return e;
+}
 
 // Silences (zeroes) every listed group whose weighted energy is below `threshold` and marks
 // it in `silent` (one flag per group, indexed by offset / 8).
-void silenceQuietGroups(GroupList groups, const float* realWeight, const float* imagWeight,
-                        float* stateRe, float* stateIm, float threshold,
-                        std::uint8_t* silent) noexcept;
+inline void silenceQuietGroups(GroupList groups, const float* realWeight, const float* imagWeight,
+                               float* stateRe, float* stateIm, float threshold,
+                               std::uint8_t* silent) noexcept {
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const std::size_t o = groups.offset(i);
+    if (groupEnergy(realWeight, imagWeight, stateRe, stateIm, o) < threshold) {
+      silent[o / kLanes] = 1;
+      std::fill_n(stateRe + o, kLanes, 0.0f);
+      std::fill_n(stateIm + o, kLanes, 0.0f);
+    }
+  }
+}
 
 } // namespace norva::dsp::modal

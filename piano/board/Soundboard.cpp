@@ -271,9 +271,9 @@ void Soundboard::process(Bank bank, const float* input, std::size_t n, std::span
     BoardReadout readout{dsp::modal::LaneTaps<2, dsp::modal::Reading::realThenImag>(
                              {dsp::modal::Tap{leftIm.data(), leftRe.data(), left},
                               dsp::modal::Tap{rightIm.data(), rightRe.data(), right}}),
-                         dsp::modal::ImagTapList{taps.data(), tapCount, {}}};
+                         dsp::modal::ImagTapList{taps.data(), tapCount}};
     dsp::modal::ring<dsp::modal::Turn::cosineFirst>(
-        state, groups, dsp::modal::ForceListDrive{forces.data(), forceCount, {}}, readout, count);
+        state, groups, dsp::modal::ForceListDrive{forces.data(), forceCount}, readout, count);
 
     for (std::size_t j = 0; j < count; ++j) {
       outLeft[start + j] += dsp::sumLanes(load8(left + j * kLanes));

@@ -131,7 +131,7 @@ void runDrive(Modes& m, const Case& c, const GroupList& groups, Readout readout)
   case DriveKind::forces: {
     const ForceInput inputs[2] = {{m.signal0.data(), m.gain0.data()},
                                   {m.signal1.data(), m.gain1.data()}};
-    ring<T>(m.arrays(), groups, ForceListDrive{inputs, 2, {}}, readout, kSamples);
+    ring<T>(m.arrays(), groups, ForceListDrive{inputs, 2}, readout, kSamples);
     break;
   }
   }
@@ -151,7 +151,7 @@ template <Turn T> void runCase(Modes& m, const Case& c, const GroupList& groups)
     // The second tap through the runtime list, read from the imaginary part only.
     runDrive<T>(m, c, groups,
                 ReadBoth<LaneTaps<1, Reading::realThenImag>, ImagTapList>{
-                    LaneTaps<1, Reading::realThenImag>({tap0}), ImagTapList{&tap1, 1, {}}});
+                    LaneTaps<1, Reading::realThenImag>({tap0}), ImagTapList{&tap1, 1}});
     break;
   }
 }
@@ -220,8 +220,8 @@ TEST(ModalKernel, MatchesScalarReference) {
   }
 }
 
-// However the groups are split into calls and the samples into stretches, the lanes and the
-// state come out bit for bit the same.
+// However the groups are split into calls and the samples into stretches (single samples too), the
+// lanes and the state come out bit for bit the same.
 TEST(ModalKernel, SplittingGroupsAndSamplesChangesNoBit) {
   Modes whole, split;
   const auto taps = [](Modes& m) {
@@ -231,7 +231,9 @@ TEST(ModalKernel, SplittingGroupsAndSamplesChangesNoBit) {
 
   const std::size_t parts[][2] = {{0, 1}, {1, 2}, {3, 3}, {6, 3}};
   for (std::size_t start = 0; start < kSamples;) {
-    const std::size_t count = std::min<std::size_t>(start % 2 == 0 ? 7 : 13, kSamples - start);
+    // Single samples (the per-sample step) among longer stretches.
+    const std::size_t lengths[] = {1, 7, 1, 13};
+    const std::size_t count = std::min(lengths[start % 4], kSamples - start);
     for (const auto& part : parts) {
       Tap tap{split.wIm.data(), split.wRe.data(), split.lanes0.data() + start * kLanes};
       ring<Turn::sineFirst>(split.arrays(), GroupRange{part[0] * kLanes, part[1]}, NoDrive{},
