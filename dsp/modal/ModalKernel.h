@@ -6,8 +6,8 @@
 // A mode is the complex recursion z <- p*z, z = a + ib, p = c + is:
 //   a' = c*a - s*b,  b' = s*a + c*b.
 // Per sample and group, in this order: the drive's `before` adds to a, the modes turn, the
-// readout reads (a', b'), the drive's `after` adds to a'; a readout may also read the new
-// imaginary parts once all groups of the sample have turned. The readouts accumulate into
+// readout reads (a', b'); once all groups of the sample have turned, the drive's `after` adds
+// to a' and a readout may read the new imaginary parts. The readouts accumulate into
 // per-sample lanes (8 floats per sample) in the order of the groups, so the sums are the same
 // however the groups are split into calls.
 #pragma once
@@ -62,7 +62,8 @@ struct NoDrive {
   void hold(Group&, std::size_t) const noexcept {}
   Sample sample(std::size_t) const noexcept { return {}; }
   Float8 before(const Group&, const Sample&, Float8 a) const noexcept { return a; }
-  Float8 after(const Group&, const Sample&, Float8 a) const noexcept { return a; }
+  template <std::size_t G>
+  void after(const Group (&)[G], const Sample&, Float8 (&)[G]) const noexcept {}
 };
 
 // A row of per-mode excitation for every sample (rows `stride` floats apart; stride 0 repeats
@@ -82,7 +83,8 @@ struct RowDrive {
   Float8 before(const Group& group, const Sample& x, Float8 a) const noexcept {
     return a + load8(x.row + group.offset);
   }
-  Float8 after(const Group&, const Sample&, Float8 a) const noexcept { return a; }
+  template <std::size_t G>
+  void after(const Group (&)[G], const Sample&, Float8 (&)[G]) const noexcept {}
 };
 
 // Two driving signals, each a blend of two source rows (first * rowA[t] + second * rowB[t]),
@@ -112,8 +114,10 @@ struct BlendDrive {
             splat8(first * signals[1].rowA[t] + second * signals[1].rowB[t])};
   }
   Float8 before(const Group&, const Sample&, Float8 a) const noexcept { return a; }
-  Float8 after(const Group& group, const Sample& x, Float8 a) const noexcept {
-    return a + group.w0 * x.x0 + group.w1 * x.x1;
+  template <std::size_t G>
+  void after(const Group (&groups)[G], const Sample& x, Float8 (&a)[G]) const noexcept {
+    for (std::size_t g = 0; g < G; ++g)
+      a[g] = a[g] + groups[g].w0 * x.x0 + groups[g].w1 * x.x1;
   }
 };
 
@@ -137,10 +141,14 @@ struct ForceListDrive {
   void hold(Group& group, std::size_t offset) const noexcept { group.offset = offset; }
   Sample sample(std::size_t t) const noexcept { return {t}; }
   Float8 before(const Group&, const Sample&, Float8 a) const noexcept { return a; }
-  Float8 after(const Group& group, const Sample& x, Float8 a) const noexcept {
-    for (std::size_t k = 0; k < count; ++k)
-      a = a + splat8(inputs[k].signal[x.t]) * load8(inputs[k].gains + group.offset);
-    return a;
+  // Force by force over all groups, so the groups' sums run side by side.
+  template <std::size_t G>
+  void after(const Group (&groups)[G], const Sample& x, Float8 (&a)[G]) const noexcept {
+    for (std::size_t k = 0; k < count; ++k) {
+      const Float8 force = splat8(inputs[k].signal[x.t]);
+      for (std::size_t g = 0; g < G; ++g)
+        a[g] = a[g] + force * load8(inputs[k].gains + groups[g].offset);
+    }
   }
 };
 
@@ -292,9 +300,10 @@ ringGroups(const ModeArrays& modes, const Groups& groups, std::size_t first, con
       else
         b1 = c[g] * b[g] + s[g] * a0;
       readout.add(sums, read[g], a1, b1);
-      a[g] = drive.after(driven[g], x, a1);
+      a[g] = a1;
       b[g] = b1;
     }
+    drive.template after<G>(driven, x, a);
     readout.template end<G>(sums, read, t, b);
   }
   for (std::size_t g = 0; g < G; ++g) {
@@ -328,7 +337,9 @@ inline __attribute__((always_inline)) void stepGroups(const ModeArrays& modes, c
     else
       b1[0] = c * b + s * a0;
     readout.add(sums, read[0], a1, b1[0]);
-    store8(modes.stateRe + o, drive.after(driven[0], x, a1));
+    Float8 a[1] = {a1};
+    drive.template after<1>(driven, x, a);
+    store8(modes.stateRe + o, a[0]);
     store8(modes.stateIm + o, b1[0]);
     // Lanes held in the sums are stored again after every group; a list read per group.
     readout.template end<1>(sums, read, 0, b1);
