@@ -396,7 +396,8 @@ inline float groupEnergy(const float* realWeight, const float* imagWeight, const
 }
 
 // Silences (zeroes) every listed group whose weighted energy is below `threshold` and marks
-// it in `silent` (one flag per group, indexed by offset / 8).
+// it in `silent` (one flag per group, indexed by offset / 8). Called outside the kernel, so the
+// energies round the same on every CPU and a group falls silent at the same sample.
 inline void silenceQuietGroups(GroupList groups, const float* realWeight, const float* imagWeight,
                                float* stateRe, float* stateIm, float threshold,
                                std::uint8_t* silent) noexcept {
