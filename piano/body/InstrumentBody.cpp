@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace norva::piano {
 namespace {
+
+using dsp::filters::FilterType;
 
 // Longest zone delay: 20 ms of sound travel (about 6.9 m of path difference).
 constexpr double kZoneDelaySeconds = 0.02;
@@ -27,22 +28,20 @@ constexpr float kNaturalWidth = 0.7f;
 constexpr float kDirectShare = 0.35f;
 // Air loss: 18 kHz at the close microphones, halved at the far ones.
 constexpr double kCloseCutoffHz = 18000.0;
-// Filter states below this magnitude are set to zero after each piece.
-constexpr float kStateFloor = 1e-20f;
 // Cutoff of the low-pass right after prepare, Hz (before the first piece sets its own).
 constexpr double kPreparedCutoffHz = 12000.0;
 
 // Lid filters: shape, frequency, q and gain in dB for a fully closed lid.
 struct LidBand {
-  EqShape shape;
+  FilterType shape;
   double frequencyHz;
   double q;
   double closedGainDb;
 };
 constexpr std::array<LidBand, 3> kLidBands{{
-    {EqShape::highShelf, 1600.0, 0.6, -7.0}, // the closed lid shades the upper mids...
-    {EqShape::highShelf, 5000.0, 0.7, -5.0}, // ...and the highs even more,
-    {EqShape::peaking, 280.0, 1.1, 4.5},     // while the case box booms a little
+    {FilterType::highShelf, 1600.0, 0.6, -7.0}, // the closed lid shades the upper mids...
+    {FilterType::highShelf, 5000.0, 0.7, -5.0}, // ...and the highs even more,
+    {FilterType::peaking, 280.0, 1.1, 4.5},     // while the case box booms a little
 }};
 // Broadband loss of a closed lid, dB, and how far it narrows the image.
 constexpr double kLidClosedGainDb = -3.0;
@@ -50,12 +49,6 @@ constexpr float kLidClosedNarrowing = 0.3f;
 
 int paddedToEight(int count) {
   return (count + 7) / 8 * 8;
-}
-
-// One-pole gain coefficient g / (1 + g), g = tan(pi fc / fs).
-float onePoleG(double cutoffHz, double sampleRate) {
-  const double g = std::tan(std::numbers::pi * cutoffHz / sampleRate);
-  return static_cast<float>(g / (1.0 + g));
 }
 
 } // namespace
@@ -88,28 +81,23 @@ void InstrumentBody::prepare(double newSampleRate, int maximumBlockSize) {
   arrivalDistance = -1.0f;
   tapCount = {0, 0};
 
-  for (auto& filter : lowPass) {
-    filter.sampleRate = newSampleRate;
-    filter.g = onePoleG(std::min(0.49 * newSampleRate, kPreparedCutoffHz), newSampleRate);
-    filter.state = 0.0f;
-  }
+  lowPassG =
+      dsp::filters::onePoleGain(std::min(0.49 * newSampleRate, kPreparedCutoffHz), newSampleRate);
+  lowPass.fill({});
   // The lid filters depend on the rate: the next movement redesigns them.
   lidDesigned = -1.0f;
-  for (auto& channel : lidFilters)
-    for (auto& filter : channel)
-      filter.clear();
+  for (auto& channel : lidStates)
+    channel.fill({});
 }
 
 void InstrumentBody::reset() noexcept {
-  for (auto& channel : lidFilters)
-    for (auto& filter : channel)
-      filter.clear();
+  for (auto& channel : lidStates)
+    channel.fill({});
   plate.reset();
   room.reset();
   lines.clear();
   silentRun = lineLength;
-  for (auto& filter : lowPass)
-    filter.state = 0.0f;
+  lowPass.fill({});
 }
 
 bool InstrumentBody::Request::sameAs(const Request& other) const noexcept {
@@ -177,12 +165,11 @@ void InstrumentBody::updateLid(float target, int samples) noexcept {
 
 void InstrumentBody::designLid() noexcept {
   const double closed = 1.0 - static_cast<double>(lidPosition);
-  for (auto& channel : lidFilters)
-    for (std::size_t i = 0; i < kLidBands.size(); ++i) {
-      const LidBand& band = kLidBands[i];
-      channel[i].design(static_cast<int>(band.shape), sampleRate, band.frequencyHz, band.q,
-                        band.closedGainDb * closed);
-    }
+  for (std::size_t i = 0; i < kLidBands.size(); ++i) {
+    const LidBand& band = kLidBands[i];
+    lidFilters[i] = dsp::filters::toFloat(dsp::filters::designOrPass(
+        band.shape, sampleRate, band.frequencyHz, band.q, band.closedGainDb * closed));
+  }
   lidGain = static_cast<float>(std::pow(10.0, kLidClosedGainDb * closed / 20.0));
   lidWidth = 1.0f - kLidClosedNarrowing * static_cast<float>(closed);
   lidDesigned = lidPosition;
@@ -225,7 +212,7 @@ InstrumentBody::Gains InstrumentBody::gainsFor(const Perspective& perspective, d
   const double cutoff = std::min(
       std::max(kCloseCutoffHz * std::pow(0.5, static_cast<double>(u)), 1.0), 0.49 * sampleRate);
   gains.cutoffHz = static_cast<float>(cutoff);
-  gains.lowPassG = onePoleG(cutoff, sampleRate);
+  gains.lowPassG = dsp::filters::onePoleGain(cutoff, sampleRate);
   gains.room = perspective.roomAmount * (0.3f + 0.7f * u);
   gains.dry = 1.0f - 0.6f * u * perspective.roomAmount;
   return gains;
@@ -294,16 +281,16 @@ void InstrumentBody::mixZones(const PianoEngine::Section& section, std::size_t o
 bool InstrumentBody::isQuiet(const Perspective& perspective) const noexcept {
   if (maximumBlock < 1 || silentRun < lineLength || !plate.isQuiet() || !room.isQuiet())
     return false;
-  for (const OnePole& filter : lowPass)
-    if (filter.state != 0.0f)
+  for (const dsp::filters::OnePoleState& filter : lowPass)
+    if (!filter.atRest())
       return false;
   // An open lid that stays open skips its filters; otherwise they must be at rest.
   const bool staysOpen =
       lidPosition >= kLidOpen && std::clamp(perspective.lidOpening, 0.0f, 1.0f) >= kLidOpen;
   if (!staysOpen)
-    for (const auto& channel : lidFilters)
-      for (const EqBiquad& filter : channel)
-        if (filter.s1 != 0.0f || filter.s2 != 0.0f)
+    for (const auto& channel : lidStates)
+      for (const dsp::filters::BiquadStateF& state : channel)
+        if (!state.atRest())
           return false;
   return true;
 }
@@ -350,32 +337,28 @@ void InstrumentBody::processPiece(float* out0, float* out1, const PianoEngine::S
 
   updateLid(std::clamp(perspective.lidOpening, 0.0f, 1.0f), count);
   const Gains gains = gainsFor(perspective, sampleRate, lidWidth);
-  for (auto& filter : lowPass)
-    filter.g = gains.lowPassG;
+  lowPassG = gains.lowPassG;
 
   // Board against direct strings, lid, air loss and width.
   const float* directLeft = section.directLeft.data() + offset;
   const float* directRight = section.directRight.data() + offset;
   const bool lidClosing = lidPosition < kLidOpen;
-  auto& [lidLeft, lidRight] = lidFilters;
+  auto& [lidLeft, lidRight] = lidStates;
   auto& [lowLeft, lowRight] = lowPass;
+  const float g = lowPassG;
   for (int j = 0; j < count; ++j) {
     float x0 = gains.board * out0[j] + gains.direct * directLeft[j];
     float x1 = gains.board * out1[j] + gains.direct * directRight[j];
     if (lidClosing) {
       for (std::size_t f = 0; f < 3; ++f) {
-        x0 = lidLeft[f].processSample(x0);
-        x1 = lidRight[f].processSample(x1);
+        x0 = lidLeft[f].process(x0, lidFilters[f]);
+        x1 = lidRight[f].process(x1, lidFilters[f]);
       }
       x0 *= lidGain;
       x1 *= lidGain;
     }
-    const float v0 = (x0 - lowLeft.state) * lowLeft.g;
-    const float y0 = v0 + lowLeft.state;
-    lowLeft.state = y0 + v0;
-    const float v1 = (x1 - lowRight.state) * lowRight.g;
-    const float y1 = v1 + lowRight.state;
-    lowRight.state = y1 + v1;
+    const float y0 = lowLeft.lowPass(x0, g);
+    const float y1 = lowRight.lowPass(x1, g);
     const float mid = (y0 + y1) * 0.5f;
     const float side = (y0 - y1) * 0.5f;
     out0[j] = mid + gains.width * side;
@@ -383,12 +366,12 @@ void InstrumentBody::processPiece(float* out0, float* out1, const PianoEngine::S
   }
   // States this small are silence; left alone they would stick just above the smallest
   // normal number and the body would never come to rest.
-  for (OnePole& filter : lowPass)
-    filter.state = std::abs(filter.state) < kStateFloor ? 0.0f : filter.state;
+  for (dsp::filters::OnePoleState& filter : lowPass)
+    filter.settle();
   if (lidClosing)
-    for (auto& channel : lidFilters)
-      for (EqBiquad& filter : channel)
-        filter.settle();
+    for (auto& channel : lidStates)
+      for (dsp::filters::BiquadStateF& state : channel)
+        state.settle();
 
   // The room.
   float* roomLeft = roomScratch.data();

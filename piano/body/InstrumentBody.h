@@ -6,9 +6,10 @@
 #pragma once
 
 #include "dsp/AlignedBuffer.h"
+#include "dsp/filters/Biquad.h"
+#include "dsp/filters/OnePole.h"
 #include "piano/board/BoardData.h"
 #include "piano/body/BodyResponse.h"
-#include "piano/body/EqBiquad.h"
 #include "piano/body/ResponseConvolver.h"
 #include "piano/engine/PianoEngine.h"
 
@@ -116,8 +117,8 @@ public:
   // Width factor of the lid.
   float getLidWidthFactor() const noexcept { return lidWidth; }
   // Lid filter 0 (1600 Hz shelf), 1 (5000 Hz shelf) or 2 (280 Hz peak) of the left channel.
-  const EqBiquad& getLidFilter(int index) const noexcept {
-    return lidFilters[0][static_cast<std::size_t>(index)];
+  const dsp::filters::BiquadCoefficientsF& getLidFilter(int index) const noexcept {
+    return lidFilters[static_cast<std::size_t>(index)];
   }
   // The arrival of a zone 0..3 at a side.
   const ZoneArrival& getArrival(int zone, BoardData::Side side) const noexcept {
@@ -130,12 +131,6 @@ private:
     int zone = 0;
     int delay = 0;
     float gain = 0.0f;
-  };
-  // One-pole low-pass in topology-preserving form.
-  struct OnePole {
-    double sampleRate = 48000.0;
-    float g = 0.0f;
-    float state = 0.0f;
   };
   static constexpr std::size_t kZones = 4;
   static constexpr std::size_t kTapsPerSide = kZones * 4;
@@ -165,9 +160,12 @@ private:
   // Scratch pairs: the plate path and the room path (left block, then right block).
   dsp::AlignedBuffer<float> plateScratch;
   dsp::AlignedBuffer<float> roomScratch;
-  std::array<OnePole, 2> lowPass{};
-  // Lid filters per channel: 1600 Hz shelf, 5000 Hz shelf, 280 Hz peak.
-  std::array<std::array<EqBiquad, 3>, 2> lidFilters{};
+  // Air-loss low-pass per channel and its gain coefficient.
+  std::array<dsp::filters::OnePoleState, 2> lowPass{};
+  float lowPassG = 0.0f;
+  // Lid filters: 1600 Hz shelf, 5000 Hz shelf, 280 Hz peak; their states per channel.
+  std::array<dsp::filters::BiquadCoefficientsF, 3> lidFilters{};
+  std::array<std::array<dsp::filters::BiquadStateF, 3>, 2> lidStates{};
   float lidPosition = 1.0f;
   float lidDesigned = -1.0f;
   float lidGain = 1.0f;

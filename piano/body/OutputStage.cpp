@@ -1,5 +1,7 @@
 #include "piano/body/OutputStage.h"
 
+#include "dsp/filters/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -7,16 +9,18 @@
 namespace norva::piano {
 namespace {
 
+using dsp::filters::FilterType;
+
 // The tone bands: shape, frequency and q.
 struct Band {
-  EqShape shape;
+  FilterType shape;
   double frequencyHz;
   double q;
 };
 constexpr std::array<Band, OutputStage::kBands> kBandTable{{
-    {EqShape::lowShelf, 120.0, 0.7},
-    {EqShape::peaking, 900.0, 0.8},
-    {EqShape::highShelf, 3500.0, 0.7},
+    {FilterType::lowShelf, 120.0, 0.7},
+    {FilterType::peaking, 900.0, 0.8},
+    {FilterType::highShelf, 3500.0, 0.7},
 }};
 
 // A gain no band was designed for, so that the first block designs all of them.
@@ -37,7 +41,8 @@ float volumeTarget(const OutputStage::Settings& settings) noexcept {
 
 // One sample of the volume glide.
 inline float glide(float gain, float target, float step) noexcept {
-  return gain + (target - gain) * step;
+  dsp::filters::OnePoleState state{gain};
+  return state.smooth(target, step);
 }
 
 } // namespace
@@ -51,15 +56,13 @@ void OutputStage::prepare(double newSampleRate) noexcept {
   compressor.prepare(newSampleRate);
   compressor.setKneeDb(kKneeDb);
   designedGainDb.fill(kUndesigned);
-  for (auto& filter : filters)
-    filter.clear();
+  states.fill({});
   compressor.reset();
   publish(0.0f);
 }
 
 void OutputStage::reset() noexcept {
-  for (auto& filter : filters)
-    filter.clear();
+  states.fill({});
   compressor.reset();
   publish(0.0f);
 }
@@ -73,9 +76,8 @@ void OutputStage::updateFilters(const Settings& settings) noexcept {
     designedGainDb[band] = gain;
     bandActive[band] = std::abs(gain) > kActiveDb;
     const Band& b = kBandTable[band];
-    for (std::size_t channel = 0; channel < 2; ++channel)
-      filters[channel * kBands + band].design(static_cast<int>(b.shape), sampleRate, b.frequencyHz,
-                                              b.q, gain);
+    bands[band] = dsp::filters::toFloat(
+        dsp::filters::designOrPass(b.shape, sampleRate, b.frequencyHz, b.q, gain));
   }
 }
 
@@ -91,8 +93,12 @@ void OutputStage::process(juce::AudioBuffer<float>& buffer, int numSamples,
   for (std::size_t band = 0; band < kBands; ++band) {
     if (!bandActive[band])
       continue;
-    filters[band].process(left, count);
-    filters[kBands + band].process(right, count);
+    const auto length = static_cast<std::size_t>(count);
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+      dsp::filters::BiquadStateF& state = states[channel * kBands + band];
+      state.process({channel == 0 ? left : right, length}, bands[band]);
+      state.settle();
+    }
   }
 
   if (settings.compressorOn) {
@@ -129,18 +135,16 @@ void OutputStage::setUpCompressor(const Settings& settings) noexcept {
 }
 
 float OutputStage::volumeStep() const noexcept {
-  return static_cast<float>(1.0 - std::exp(-1.0 / (kVolumeGlideSeconds * sampleRate)));
+  return dsp::filters::smoothingForTime(kVolumeGlideSeconds, sampleRate);
 }
 
 bool OutputStage::passQuiet(const Settings& settings) noexcept {
   updateFilters(settings);
   for (std::size_t band = 0; band < kBands; ++band)
     if (bandActive[band])
-      for (std::size_t channel = 0; channel < 2; ++channel) {
-        const EqBiquad& filter = filters[channel * kBands + band];
-        if (filter.s1 != 0.0f || filter.s2 != 0.0f)
+      for (std::size_t channel = 0; channel < 2; ++channel)
+        if (!states[channel * kBands + band].atRest())
           return false;
-      }
   // The glide has settled when a step no longer moves the gain (it stops within a rounding
   // step of its target and stays there).
   if (glide(volumeGain, volumeTarget(settings), volumeStep()) != volumeGain)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dsp/dynamics/Compressor.h"
-#include "piano/body/EqBiquad.h"
+#include "dsp/filters/Biquad.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -69,7 +69,8 @@ private:
   float volumeStep() const noexcept;
 
   double sampleRate = 44100.0;
-  std::array<EqBiquad, 2 * kBands> filters{}; // low, mid, high left; then the same right
+  std::array<dsp::filters::BiquadCoefficientsF, kBands> bands{}; // low, mid, high
+  std::array<dsp::filters::BiquadStateF, 2 * kBands> states{};   // the bands left, then right
   std::array<float, kBands> designedGainDb{};
   std::array<bool, kBands> bandActive{};
   dsp::dynamics::Compressor compressor;

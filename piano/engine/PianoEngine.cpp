@@ -15,8 +15,6 @@ constexpr double kTailSeconds = 1.5;
 constexpr int kPulseReach = 1792;
 // Impact noise below this amplitude is no longer rendered.
 constexpr float kNoiseFloor = 1e-6f;
-// Filter states below this magnitude are set to zero at the end of a section.
-constexpr float kStateFloor = 1e-20f;
 
 float clampUnit(float x) {
   return std::clamp(x, 0.0f, 1.0f);
@@ -70,13 +68,9 @@ void PianoEngine::prepare(double newSampleRate) {
   sympatheticNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.08));
 
   // One-pole 20 Hz high-pass of the direct channels.
-  const double t = std::tan(pi * std::min(0.49 * newSampleRate, 20.0) / newSampleRate);
-  for (OnePole& filter : directFilters) {
-    filter.sampleRate = newSampleRate;
-    filter.highPass = true;
-    filter.state = 0.0f;
-    filter.coefficient = static_cast<float>(t / (1.0 + t));
-  }
+  directHighPass = dsp::filters::onePoleGain(std::min(0.49 * newSampleRate, 20.0), newSampleRate);
+  for (dsp::filters::OnePoleState& filter : directFilters)
+    filter.clear();
   prepared = true;
   clock = 0;
   controlledUntil = 0;
@@ -103,13 +97,11 @@ void PianoEngine::reset() noexcept {
   sympatheticNoise = 0.0f;
   keyStates.fill(KeyState{});
   for (auto& state : keyHighPass)
-    state.fill(0.0f);
-  sympatheticLowPass.fill(0.0f);
+    state.fill({});
+  sympatheticLowPass.fill({});
   sympatheticPrevious.fill(0.0f);
-  for (auto& state : portFilterState)
-    state.fill(0.0);
-  for (OnePole& filter : directFilters)
-    filter.state = 0.0f;
+  portFilterState.fill({});
+  directFilters.fill({});
   keyPeak.fill(0.0f);
   framePeak = 0.0f;
   tailSamples = 0;
@@ -146,8 +138,8 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
     keyZoneLevel[k] = static_cast<float>(data.keyZoneLevel(note));
     // Two one-poles at half the fundamental keep sub-fundamental motion off the board.
     keyHighPassCoefficient[k] =
-        static_cast<float>(1.0 - std::exp(-pi * parameters.frequency * sampleTime));
-    keyHighPass[k].fill(0.0f);
+        dsp::filters::smoothingForCutoff(0.5 * parameters.frequency, sampleTime);
+    keyHighPass[k].fill({});
   }
 
   std::array<dsp::modal::Mode, 16> modes{};
@@ -167,20 +159,16 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
 
   // Second-order Butterworth low-pass at the board's crossover for the port forces.
   const double fc = data.crossoverHz;
-  const double t = std::tan(pi * fc * sampleTime);
-  const double d = 1.0 / (1.0 + std::sqrt(2.0) * t + t * t);
-  portFilter = {t * t * d, 2.0 * t * t * d, t * t * d, 2.0 * (t * t - 1.0) * d,
-                (1.0 - std::sqrt(2.0) * t + t * t) * d};
-  for (auto& state : portFilterState)
-    state.fill(0.0);
+  portFilter = dsp::filters::butterworthLowPass(fc, sampleTime);
+  portFilterState.fill({});
 
   damperEngagement.fill(1.0);
   damperSettling.fill(false);
   damperRate.fill(50.0);
   damperSoftness.fill(1.0f);
   damperReference.fill(0.0f);
-  sympatheticHighPass = static_cast<float>(1.0 - std::exp(-2.0 * pi * fc * sampleTime));
-  sympatheticLowPass.fill(0.0f);
+  sympatheticHighPass = dsp::filters::smoothingForCutoff(fc, sampleTime);
+  sympatheticLowPass.fill({});
   sympatheticPrevious.fill(0.0f);
   tailSamples = 0;
   updateSympatheticNotes(false);
@@ -603,16 +591,14 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
     const float g = registerGain[k];
     const float m = g * keyModalLevel[k];
     const float c = keyHighPassCoefficient[k];
-    float h1 = keyHighPass[k][0], h2 = keyHighPass[k][1];
+    auto [h1, h2] = keyHighPass[k];
     const float pl = 0.012f * panLeft[k] * g, pr = 0.012f * panRight[k] * g;
     float peak = keyPeak[k];
     for (std::size_t i = 0; i < n; ++i) {
       const float x = keyScratch[i];
       peak = std::max(peak, std::abs(x));
-      h1 += c * (x - h1);
-      const float y = x - h1;
-      h2 += c * (y - h2);
-      const float y2 = y - h2;
+      const float y = x - h1.smooth(x, c);
+      const float y2 = y - h2.smooth(y, c);
       portA[i] += (1.0f - q) * m * y2;
       portB[i] += q * m * y2;
       directLeft[i] += pl * x;
@@ -696,17 +682,13 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   std::fill_n(soundboardLeft.data(), n, 0.0f);
   std::fill_n(soundboardRight.data(), n, 0.0f);
   if (tailSamples >= 1) {
-    const auto [b0, b1, b2, a1, a2] = portFilter;
+    const dsp::filters::BiquadCoefficients portCoefficients = portFilter;
     for (std::size_t p = 0; p < kPorts; ++p) {
-      double s1 = portFilterState[p][0], s2 = portFilterState[p][1];
-      for (std::size_t i = 0; i < n; ++i) {
-        const double x = portInput[p][i];
-        const double y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        filteredPorts[p][i] = static_cast<float>(y);
-      }
-      portFilterState[p] = {std::abs(s1) < 1e-20 ? 0.0 : s1, std::abs(s2) < 1e-20 ? 0.0 : s2};
+      dsp::filters::BiquadState state = portFilterState[p];
+      for (std::size_t i = 0; i < n; ++i)
+        filteredPorts[p][i] = static_cast<float>(state.process(portInput[p][i], portCoefficients));
+      state.settle();
+      portFilterState[p] = state;
     }
 
     const auto& listening = sympathetic.listeningPorts();
@@ -717,10 +699,10 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
     const auto shimmer = static_cast<float>(data.shimmer * sampleRate);
     for (std::size_t p = 0; p < kPorts; ++p) {
       const float s = soundboard.portMobilityHigh(p) * shimmer;
-      float lp = sympatheticLowPass[p], previous = sympatheticPrevious[p];
+      dsp::filters::OnePoleState lp = sympatheticLowPass[p];
+      float previous = sympatheticPrevious[p];
       for (std::size_t i = 0; i < n; ++i) {
-        lp += sympatheticHighPass * (portInput[p][i] - lp);
-        const float y = portInput[p][i] - lp;
+        const float y = portInput[p][i] - lp.smooth(portInput[p][i], sympatheticHighPass);
         sympatheticInput[p][i] = s * (y - previous);
         previous = y;
       }
@@ -769,21 +751,15 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   }
 
   for (std::size_t channel = 0; channel < 2; ++channel) {
-    OnePole& filter = directFilters[channel];
+    dsp::filters::OnePoleState filter = directFilters[channel];
     Block& block = channel == 0 ? directLeft : directRight;
-    float s = filter.state;
-    const float g = filter.coefficient;
-    for (std::size_t i = 0; i < n; ++i) {
-      const float x = block[i];
-      const float v = (x - s) * g;
-      const float low = v + s;
-      s = low + v;
-      block[i] = (x - low) * outputGain;
-    }
-    // As the port filters: a state this small is silence. Left alone it would stick just
-    // above the smallest normal number (its step rounds to nothing) and hum forever at
-    // -700 dB, so that the engine never counted as quiet.
-    filter.state = std::abs(s) < kStateFloor ? 0.0f : s;
+    const float g = directHighPass;
+    for (std::size_t i = 0; i < n; ++i)
+      block[i] = filter.highPass(block[i], g) * outputGain;
+    // As the port filters: a state this small is silence. Left alone it would hum forever
+    // at -700 dB, so that the engine never counted as quiet.
+    filter.settle();
+    directFilters[channel] = filter;
   }
 
   finishSection(n);
@@ -813,8 +789,8 @@ bool PianoEngine::isQuiet() const noexcept {
   for (const float amplitude : impactNoise)
     if (amplitude >= kNoiseFloor)
       return false;
-  for (const OnePole& filter : directFilters)
-    if (filter.state != 0.0f)
+  for (const dsp::filters::OnePoleState& filter : directFilters)
+    if (!filter.atRest())
       return false;
   for (std::size_t k = 0; k < kKeys; ++k)
     if (keys[k].isSounding() || keyStates[k].releasing)

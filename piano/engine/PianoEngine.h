@@ -2,6 +2,8 @@
 // action noise, iron frame, knocks and the soundboard, rendered in sections of 8 signals.
 #pragma once
 
+#include "dsp/filters/Biquad.h"
+#include "dsp/filters/OnePole.h"
 #include "dsp/modal/ModalBank.h"
 #include "piano/action/PianoAction.h"
 #include "piano/board/Soundboard.h"
@@ -130,13 +132,6 @@ private:
     double sinceUp = 10.0;
     double gapBefore = 10.0;
   };
-  // One-pole filter in topology-preserving form, used as a 20 Hz high-pass.
-  struct OnePole {
-    double sampleRate = 44100.0;
-    bool highPass = true;
-    float coefficient = 0.0f;
-    float state = 0.0f;
-  };
   using Block = std::array<float, kMaxSection>;
   using Ring = std::array<float, kRing>;
 
@@ -170,7 +165,8 @@ private:
   double velocityCurve = 1.0;
   double sampleTime = 1.0 / 48000.0;
   std::array<float, kKeys> panLeft{}, panRight{};
-  std::array<OnePole, 2> directFilters{};
+  std::array<dsp::filters::OnePoleState, 2> directFilters{}; // 20 Hz high-pass, left and right
+  float directHighPass = 0.0f;                               // its gain coefficient
   ModelKind model = ModelKind::smallGrand;
   float width = 0.7f;
   float position = 0.5f;
@@ -184,11 +180,12 @@ private:
   std::array<Block, kPorts> portInput{}, sympatheticOutput{}, portOutput{}, sympatheticInput{};
   std::array<Block, kZones> zones{};
   Block soundboardLeft{}, soundboardRight{}, directLeft{}, directRight{};
-  std::array<float, kPorts> sympatheticLowPass{}, sympatheticPrevious{};
+  std::array<dsp::filters::OnePoleState, kPorts> sympatheticLowPass{};
+  std::array<float, kPorts> sympatheticPrevious{};
   std::array<float, kZones> zoneGain{};
   std::array<std::array<float, PianoChorus::kMaxPartials>, kKeys> partialLevels{};
   std::array<float, kKeys> keyModalLevel{}, keyZoneLevel{};
-  std::array<std::array<float, 2>, kKeys> keyHighPass{};
+  std::array<std::array<dsp::filters::OnePoleState, 2>, kKeys> keyHighPass{};
   std::array<float, kKeys> keyHighPassCoefficient{};
   float sympatheticHighPass = 0.0f;
   int tailSamples = 0;
@@ -209,8 +206,8 @@ private:
   std::array<float, kKeys> registerGain{};
   bool registerGainsValid = false;
   float inverseOutputLevel = 1.0f;
-  std::array<double, 5> portFilter{}; // b0, b1, b2, a1, a2
-  std::array<std::array<double, 2>, kPorts> portFilterState{};
+  dsp::filters::BiquadCoefficients portFilter{};
+  std::array<dsp::filters::BiquadState, kPorts> portFilterState{};
   std::array<Block, kPorts> filteredPorts{};
   std::array<float, kZones> impactNoise{};
   float impactNoiseDecay = 0.0f;

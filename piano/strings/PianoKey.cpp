@@ -182,9 +182,9 @@ void PianoKey::updateLongitudinal() noexcept {
                          (2.0 * std::max(note.stringCount, 1) * note.tension * note.tension));
   // One-pole smoother at 7 kHz on the input, and a mean tracker at 4 times the fundamental
   // (at least 150 Hz) that removes the slowly varying part of the squared motion.
-  inputSmoothing = static_cast<float>(1.0 - std::exp(-2.0 * pi * 7000.0 * sampleTime));
-  meanSmoothing = static_cast<float>(
-      1.0 - std::exp(-2.0 * pi * std::max(4.0 * note.frequency, 150.0) * sampleTime));
+  inputSmoothing = dsp::filters::smoothingForCutoff(7000.0, sampleTime);
+  meanSmoothing =
+      dsp::filters::smoothingForCutoff(std::max(4.0 * note.frequency, 150.0), sampleTime);
   const double sampleRate = 1.0 / sampleTime;
   const auto tune = [&](Resonator& r, double frequency) {
     if (frequency <= 0.4 * sampleRate) {
@@ -202,7 +202,8 @@ void PianoKey::updateLongitudinal() noexcept {
 }
 
 void PianoKey::clearLongitudinal() noexcept {
-  inputState = meanState = 0.0f;
+  inputState.clear();
+  meanState.clear();
   longitudinal1.stateRe = longitudinal1.stateIm = 0.0f;
   longitudinal2.stateRe = longitudinal2.stateIm = 0.0f;
 }
@@ -216,17 +217,15 @@ void PianoKey::addLongitudinal(std::span<float> block) noexcept {
     peak = std::max(peak, std::abs(x));
   if (k * peak < 0.001f &&
       std::abs(longitudinal1.stateRe) + std::abs(longitudinal2.stateRe) <= 1e-7f) {
-    inputState = block.back();
+    inputState.s = block.back();
     return;
   }
   Resonator& r1 = longitudinal1;
   Resonator& r2 = longitudinal2;
   for (float& x : block) {
-    const float u = inputState + inputSmoothing * (x - inputState);
-    inputState = u;
+    const float u = inputState.smooth(x, inputSmoothing);
     const float squared = k * u * u;
-    meanState += meanSmoothing * (squared - meanState);
-    const float d = squared - meanState;
+    const float d = squared - meanState.smooth(squared, meanSmoothing);
     const float re1 = r1.poleRe * r1.stateRe - r1.poleIm * r1.stateIm + r1.gain * d;
     const float im1 = r1.poleIm * r1.stateRe + r1.poleRe * r1.stateIm;
     const float re2 = r2.poleRe * r2.stateRe - r2.poleIm * r2.stateIm + r2.gain * d;

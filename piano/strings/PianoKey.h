@@ -1,6 +1,7 @@
 // One of the engine's 88 voices: a key's strings, hammer and longitudinal vibration.
 #pragma once
 
+#include "dsp/filters/OnePole.h"
 #include "piano/strings/Hammer.h"
 #include "piano/strings/PianoChorus.h"
 
@@ -76,9 +77,9 @@ private:
   // Longitudinal model: the squared transverse motion drives resonances at f_L and 2 f_L.
   float nonlinearGain = 0.0f;
   float inputSmoothing = 0.0f;
-  float inputState = 0.0f;
+  dsp::filters::OnePoleState inputState;
   float meanSmoothing = 0.0f;
-  float meanState = 0.0f;
+  dsp::filters::OnePoleState meanState;
   struct Resonator {
     float poleRe = 0.0f, poleIm = 0.0f, gain = 0.0f, stateRe = 0.0f, stateIm = 0.0f;
   };

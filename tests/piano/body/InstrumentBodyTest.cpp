@@ -79,12 +79,8 @@ std::vector<float> impulseResponse(InstrumentBody& body, const Perspective& pers
 }
 
 // Magnitude of a biquad in dB at a frequency.
-double magnitudeDb(const EqBiquad& f, double frequencyHz) {
-  const auto z = std::polar(1.0, -2.0 * std::numbers::pi * frequencyHz / kRate);
-  const auto numerator =
-      static_cast<double>(f.b0) + static_cast<double>(f.b1) * z + static_cast<double>(f.b2) * z * z;
-  const auto denominator = 1.0 + static_cast<double>(f.a1) * z + static_cast<double>(f.a2) * z * z;
-  return 20.0 * std::log10(std::abs(numerator / denominator));
+double magnitudeDb(const norva::dsp::filters::BiquadCoefficientsF& f, double frequencyHz) {
+  return 20.0 * std::log10(norva::dsp::filters::magnitudeAt(f, kRate, frequencyHz));
 }
 
 } // namespace
