@@ -17,41 +17,105 @@ juce::ParameterID idOf(const char* id) {
   return juce::ParameterID{id, 1};
 }
 
-void addFloat(Layout& layout, const char* id, const juce::String& name,
-              juce::NormalisableRange<float> range, float defaultValue,
-              FloatAttributes attributes = {}) {
-  layout.add(
-      std::make_unique<juce::AudioParameterFloat>(idOf(id), name, range, defaultValue, attributes));
+TextFunction textFunction(ValueText text) {
+  switch (text) {
+  case ValueText::factor:
+    return asFactor;
+  case ValueText::percent:
+    return asPercent;
+  case ValueText::hardness:
+    return hardnessText;
+  case ValueText::ratio:
+    return ratioText;
+  case ValueText::time:
+    return timeText;
+  case ValueText::standard:
+  default:
+    return nullptr;
+  }
 }
 
-// A continuous factor with 1.0 (the neutral setting) at the middle of the travel.
-void factorParameter(Layout& layout, const char* id, const juce::String& name, float minimum,
-                     float maximum) {
-  addFloat(layout, id, name, {minimum, maximum, 0.0f, factorSkew(minimum, maximum)}, 1.0f,
-           FloatAttributes().withStringFromValueFunction(TextFunction(asFactor)));
+ValueFunction valueFunction(ValueText text) {
+  switch (text) {
+  case ValueText::percent:
+    return fromPercent;
+  case ValueText::hardness:
+    return fromHardness;
+  default:
+    return nullptr;
+  }
 }
 
-// A continuous 0..1 amount shown in percent.
-void amountParameter(Layout& layout, const char* id, const juce::String& name, float defaultValue) {
-  addFloat(layout, id, name, {0.0f, 1.0f, 0.0f, 1.0f}, defaultValue,
-           FloatAttributes()
-               .withStringFromValueFunction(TextFunction(asPercent))
-               .withValueFromStringFunction(ValueFunction(fromPercent)));
+// The unit label: "dB" and "ms" stay as they are, words are translated.
+juce::String unitLabel(Unit unit) {
+  switch (unit) {
+  case Unit::decibels:
+    return "dB";
+  case Unit::millis:
+    return "ms";
+  case Unit::cents:
+    return juce::translate("cents");
+  case Unit::semitones:
+    return juce::translate("semitones");
+  case Unit::none:
+  default:
+    return {};
+  }
 }
 
-// A level in dB on a 0.1 dB grid.
-void levelParameter(Layout& layout, const char* id, const juce::String& name, float minimum,
-                    float maximum, float defaultValue) {
-  addFloat(layout, id, name, {minimum, maximum, 0.1f, 1.0f}, defaultValue,
-           FloatAttributes().withLabel("dB"));
+float skewOf(const ParameterSpec& spec) {
+  switch (spec.skewRule) {
+  case Skew::oneAtMiddle:
+    return factorSkew(spec.minimum, spec.maximum);
+  case Skew::geometric:
+    return geometricSkew(spec.minimum, spec.maximum);
+  case Skew::given:
+  default:
+    return spec.skew;
+  }
 }
 
-// A time in ms, continuous, with the geometric mean at the middle of the travel.
-void timeParameter(Layout& layout, const char* id, const juce::String& name, float minimum,
-                   float maximum, float defaultValue) {
-  addFloat(layout, id, name, {minimum, maximum, 0.0f, geometricSkew(minimum, maximum)},
-           defaultValue,
-           FloatAttributes().withLabel("ms").withStringFromValueFunction(TextFunction(timeText)));
+std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterSpec& spec) {
+  const juce::String name = juce::translate(spec.name);
+  const juce::String label = unitLabel(spec.unit);
+  switch (spec.kind) {
+  case ParameterKind::modelChoice: {
+    juce::StringArray models;
+    for (int kind = 0; kind < kModelCount; ++kind)
+      models.add(scaleDesign(static_cast<ModelKind>(kind)).name);
+    return std::make_unique<juce::AudioParameterChoice>(idOf(spec.id), name, models,
+                                                        static_cast<int>(spec.defaultValue));
+  }
+  case ParameterKind::lidChoice: {
+    // Choice texts are stored in English; the editor translates them for display.
+    const juce::StringArray lids{NEEDS_TRANS("Closed"), NEEDS_TRANS("Half open"),
+                                 NEEDS_TRANS("Open")};
+    return std::make_unique<juce::AudioParameterChoice>(idOf(spec.id), name, lids,
+                                                        static_cast<int>(spec.defaultValue));
+  }
+  case ParameterKind::integer:
+    return std::make_unique<juce::AudioParameterInt>(
+        idOf(spec.id), name, static_cast<int>(spec.minimum), static_cast<int>(spec.maximum),
+        static_cast<int>(spec.defaultValue), juce::AudioParameterIntAttributes().withLabel(label));
+  case ParameterKind::toggle:
+    return std::make_unique<juce::AudioParameterBool>(
+        idOf(spec.id), name, spec.defaultValue > 0.5f,
+        juce::AudioParameterBoolAttributes().withValueFromStringFunction(switchFromText));
+  case ParameterKind::number:
+  default: {
+    FloatAttributes attributes;
+    if (spec.unit != Unit::none)
+      attributes = attributes.withLabel(label);
+    if (const TextFunction text = textFunction(spec.text))
+      attributes = attributes.withStringFromValueFunction(text);
+    if (const ValueFunction value = valueFunction(spec.text))
+      attributes = attributes.withValueFromStringFunction(value);
+    return std::make_unique<juce::AudioParameterFloat>(
+        idOf(spec.id), name,
+        juce::NormalisableRange<float>{spec.minimum, spec.maximum, spec.step, skewOf(spec)},
+        spec.defaultValue, attributes);
+  }
+  }
 }
 
 } // namespace
@@ -118,65 +182,8 @@ bool switchFromText(const juce::String& text) {
 
 Layout createParameterLayout() {
   Layout layout;
-
-  juce::StringArray models;
-  for (int kind = 0; kind < kModelCount; ++kind)
-    models.add(scaleDesign(static_cast<ModelKind>(kind)).name);
-  layout.add(std::make_unique<juce::AudioParameterChoice>(idOf(paramId::model),
-                                                          juce::translate("Model"), models, 0));
-
-  addFloat(layout, paramId::hardness, juce::translate("Hammer hardness"), {-1.0f, 1.0f, 0.0f, 1.0f},
-           0.0f,
-           FloatAttributes()
-               .withStringFromValueFunction(TextFunction(hardnessText))
-               .withValueFromStringFunction(ValueFunction(fromHardness)));
-  factorParameter(layout, paramId::hammerWidth, juce::translate("Hammer width"), 0.5f, 2.0f);
-  factorParameter(layout, paramId::velocityCurve, juce::translate("Velocity curve"), 0.5f, 2.0f);
-  addFloat(layout, paramId::unison, juce::translate("Unison detune"), {0.0f, 4.0f, 0.01f, 1.0f},
-           0.2f, FloatAttributes().withLabel(juce::translate("cents")));
-  factorParameter(layout, paramId::inharmonicity, juce::translate("Inharmonicity"), 0.25f, 2.0f);
-  factorParameter(layout, paramId::sustain, juce::translate("Sustain"), 0.5f, 2.0f);
-  factorParameter(layout, paramId::trebleDamping, juce::translate("Treble damping"), 0.25f, 4.0f);
-  amountParameter(layout, paramId::warmth, juce::translate("Warmth"), 0.5f);
-  amountParameter(layout, paramId::soundboard, juce::translate("Soundboard"), 1.0f);
-  amountParameter(layout, paramId::micPosition, juce::translate("Microphone position"), 0.5f);
-  amountParameter(layout, paramId::micDistance, juce::translate("Microphone distance"), 0.35f);
-  amountParameter(layout, paramId::width, juce::translate("Stereo width"), 0.7f);
-  amountParameter(layout, paramId::roomSize, juce::translate("Room size"), 0.4f);
-  amountParameter(layout, paramId::roomAmount, juce::translate("Room amount"), 0.25f);
-  layout.add(std::make_unique<juce::AudioParameterInt>(
-      idOf(paramId::transpose), juce::translate("Transpose"), -24, 24, 0,
-      juce::AudioParameterIntAttributes().withLabel(juce::translate("semitones"))));
-  addFloat(layout, paramId::dynamics, juce::translate("Touch dynamics"), {0.5f, 2.5f, 0.01f, 1.0f},
-           1.4f, FloatAttributes().withStringFromValueFunction(TextFunction(asFactor)));
-  addFloat(layout, paramId::actionNoise, juce::translate("Action noise"), {0.0f, 3.0f, 0.01f, 1.0f},
-           1.0f, FloatAttributes().withStringFromValueFunction(TextFunction(asFactor)));
-  addFloat(layout, paramId::trebleLevel, juce::translate("Treble strings"),
-           {-6.0f, 12.0f, 0.1f, 1.0f}, 4.0f, FloatAttributes().withLabel("dB"));
-  addFloat(layout, paramId::bassLevel, juce::translate("Bass strings"), {-12.0f, 6.0f, 0.1f, 1.0f},
-           0.0f, FloatAttributes().withLabel("dB"));
-
-  // Choice texts are stored in English; the editor translates them for display.
-  const juce::StringArray lids{NEEDS_TRANS("Closed"), NEEDS_TRANS("Half open"),
-                               NEEDS_TRANS("Open")};
-  layout.add(std::make_unique<juce::AudioParameterChoice>(idOf(paramId::lid),
-                                                          juce::translate("Lid"), lids, 2));
-
-  levelParameter(layout, paramId::eqLow, juce::translate("Bass"), -12.0f, 12.0f, 0.0f);
-  levelParameter(layout, paramId::eqMid, juce::translate("Mids"), -12.0f, 12.0f, 0.0f);
-  levelParameter(layout, paramId::eqHigh, juce::translate("Treble"), -12.0f, 12.0f, 0.0f);
-  layout.add(std::make_unique<juce::AudioParameterBool>(
-      idOf(paramId::compOn), juce::translate("Comp"), false,
-      juce::AudioParameterBoolAttributes().withValueFromStringFunction(switchFromText)));
-  levelParameter(layout, paramId::compThreshold, juce::translate("Threshold"), -40.0f, 0.0f,
-                 -18.0f);
-  addFloat(layout, paramId::compRatio, juce::translate("Ratio"), {1.0f, 10.0f, 0.1f, 0.5f}, 3.0f,
-           FloatAttributes().withStringFromValueFunction(TextFunction(ratioText)));
-  timeParameter(layout, paramId::compAttack, juce::translate("Attack"), 1.0f, 100.0f, 15.0f);
-  timeParameter(layout, paramId::compRelease, juce::translate("Release"), 20.0f, 1000.0f, 200.0f);
-  levelParameter(layout, paramId::compMakeup, juce::translate("Make-up"), 0.0f, 18.0f, 0.0f);
-  addFloat(layout, paramId::volume, juce::translate("Volume"), {-24.0f, 12.0f, 0.1f, 1.0f}, 0.0f,
-           FloatAttributes().withLabel("dB"));
+  for (const ParameterSpec& spec : kParameterTable)
+    layout.add(makeParameter(spec));
   return layout;
 }
 

@@ -1,9 +1,13 @@
-// The piano's 31 automatable parameters: ids, ranges, defaults and value texts.
+// The piano's automatable parameters: ids, the table of their ranges, defaults and texts, and
+// the value texts.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cstddef>
+#include <iterator>
+#include <string_view>
 
 namespace norva::piano {
 
@@ -41,17 +45,151 @@ inline constexpr const char* compRelease = "compRelease";     // compressor rele
 inline constexpr const char* compMakeup = "compMakeup";       // compressor make-up gain, dB
 inline constexpr const char* volume = "volume";               // output volume, dB
 
-// Every id in layout order.
-inline constexpr std::array<const char*, 31> all = {
-    model,         hardness,   hammerWidth, velocityCurve, unison,        inharmonicity, sustain,
-    trebleDamping, warmth,     soundboard,  micPosition,   micDistance,   width,         roomSize,
-    roomAmount,    transpose,  dynamics,    actionNoise,   trebleLevel,   bassLevel,     lid,
-    eqLow,         eqMid,      eqHigh,      compOn,        compThreshold, compRatio,     compAttack,
-    compRelease,   compMakeup, volume};
 } // namespace paramId
 
+// How a parameter is built.
+enum class ParameterKind : int {
+  modelChoice, // a choice of the instrument models, named after their scale designs
+  lidChoice,   // a choice of "Closed", "Half open", "Open"
+  number,      // a float on minimum..maximum with the given step and skew
+  integer,     // an integer on minimum..maximum
+  toggle,      // a switch, off or on
+};
+
+// How the travel of a float control is skewed.
+enum class Skew : int {
+  given,       // the skew in the table
+  oneAtMiddle, // the value 1 at the middle of the travel (factorSkew)
+  geometric,   // the geometric mean of the ends at the middle (geometricSkew)
+};
+
+// The text a parameter shows for its value.
+enum class ValueText : int {
+  standard, // the framework's default text
+  factor,   // asFactor
+  percent,  // asPercent, read back by fromPercent
+  hardness, // hardnessText, read back by fromHardness
+  ratio,    // ratioText
+  time,     // timeText
+};
+
+// The unit label of a parameter.
+enum class Unit : int {
+  none,
+  decibels,  // "dB", never translated
+  millis,    // "ms", never translated
+  cents,     // "cents", translated
+  semitones, // "semitones", translated
+};
+
+// One parameter: everything the layout, the processor and the presets need to know of it.
+struct ParameterSpec {
+  const char* id;   // the id (one of paramId)
+  const char* name; // English display name, translated when the layout is built
+  ParameterKind kind = ParameterKind::number;
+  float minimum = 0.0f, maximum = 1.0f;
+  float step = 0.0f; // 0: continuous
+  Skew skewRule = Skew::given;
+  float skew = 1.0f;
+  float defaultValue = 0.0f; // plain value (a choice's index)
+  ValueText text = ValueText::standard;
+  Unit unit = Unit::none;
+};
+
+namespace parameterKinds {
+// A continuous factor with 1.0 (the neutral setting) at the middle of the travel.
+constexpr ParameterSpec factor(const char* id, const char* name, float minimum, float maximum) {
+  return {id,   name, ParameterKind::number, minimum, maximum, 0.0f, Skew::oneAtMiddle,
+          1.0f, 1.0f, ValueText::factor};
+}
+// A continuous 0..1 amount shown in percent.
+constexpr ParameterSpec amount(const char* id, const char* name, float defaultValue) {
+  return {id,   name,         ParameterKind::number, 0.0f, 1.0f, 0.0f, Skew::given,
+          1.0f, defaultValue, ValueText::percent};
+}
+// A level in dB on a 0.1 dB grid.
+constexpr ParameterSpec level(const char* id, const char* name, float minimum, float maximum,
+                              float defaultValue) {
+  return {id,   name,         ParameterKind::number, minimum,       maximum, 0.1f, Skew::given,
+          1.0f, defaultValue, ValueText::standard,   Unit::decibels};
+}
+// A time in ms, continuous, with the geometric mean of its ends at the middle of the travel.
+constexpr ParameterSpec time(const char* id, const char* name, float minimum, float maximum,
+                             float defaultValue) {
+  return {id,   name,         ParameterKind::number, minimum,     maximum, 0.0f, Skew::geometric,
+          1.0f, defaultValue, ValueText::time,       Unit::millis};
+}
+} // namespace parameterKinds
+
+// The piano's parameters in layout order: the processor's parameter order, the order of the
+// saved state's PARAM children and of the processor's parameter indices.
+inline constexpr ParameterSpec kParameterTable[] = {
+    {paramId::model, "Model", ParameterKind::modelChoice, 0.0f, 2.0f},
+    {paramId::hardness, "Hammer hardness", ParameterKind::number, -1.0f, 1.0f, 0.0f, Skew::given,
+     1.0f, 0.0f, ValueText::hardness},
+    parameterKinds::factor(paramId::hammerWidth, "Hammer width", 0.5f, 2.0f),
+    parameterKinds::factor(paramId::velocityCurve, "Velocity curve", 0.5f, 2.0f),
+    {paramId::unison, "Unison detune", ParameterKind::number, 0.0f, 4.0f, 0.01f, Skew::given, 1.0f,
+     0.2f, ValueText::standard, Unit::cents},
+    parameterKinds::factor(paramId::inharmonicity, "Inharmonicity", 0.25f, 2.0f),
+    parameterKinds::factor(paramId::sustain, "Sustain", 0.5f, 2.0f),
+    parameterKinds::factor(paramId::trebleDamping, "Treble damping", 0.25f, 4.0f),
+    parameterKinds::amount(paramId::warmth, "Warmth", 0.5f),
+    parameterKinds::amount(paramId::soundboard, "Soundboard", 1.0f),
+    parameterKinds::amount(paramId::micPosition, "Microphone position", 0.5f),
+    parameterKinds::amount(paramId::micDistance, "Microphone distance", 0.35f),
+    parameterKinds::amount(paramId::width, "Stereo width", 0.7f),
+    parameterKinds::amount(paramId::roomSize, "Room size", 0.4f),
+    parameterKinds::amount(paramId::roomAmount, "Room amount", 0.25f),
+    {paramId::transpose, "Transpose", ParameterKind::integer, -24.0f, 24.0f, 1.0f, Skew::given,
+     1.0f, 0.0f, ValueText::standard, Unit::semitones},
+    {paramId::dynamics, "Touch dynamics", ParameterKind::number, 0.5f, 2.5f, 0.01f, Skew::given,
+     1.0f, 1.4f, ValueText::factor},
+    {paramId::actionNoise, "Action noise", ParameterKind::number, 0.0f, 3.0f, 0.01f, Skew::given,
+     1.0f, 1.0f, ValueText::factor},
+    parameterKinds::level(paramId::trebleLevel, "Treble strings", -6.0f, 12.0f, 4.0f),
+    parameterKinds::level(paramId::bassLevel, "Bass strings", -12.0f, 6.0f, 0.0f),
+    {paramId::lid, "Lid", ParameterKind::lidChoice, 0.0f, 2.0f, 1.0f, Skew::given, 1.0f, 2.0f},
+    parameterKinds::level(paramId::eqLow, "Bass", -12.0f, 12.0f, 0.0f),
+    parameterKinds::level(paramId::eqMid, "Mids", -12.0f, 12.0f, 0.0f),
+    parameterKinds::level(paramId::eqHigh, "Treble", -12.0f, 12.0f, 0.0f),
+    {paramId::compOn, "Comp", ParameterKind::toggle},
+    parameterKinds::level(paramId::compThreshold, "Threshold", -40.0f, 0.0f, -18.0f),
+    {paramId::compRatio, "Ratio", ParameterKind::number, 1.0f, 10.0f, 0.1f, Skew::given, 0.5f, 3.0f,
+     ValueText::ratio},
+    parameterKinds::time(paramId::compAttack, "Attack", 1.0f, 100.0f, 15.0f),
+    parameterKinds::time(paramId::compRelease, "Release", 20.0f, 1000.0f, 200.0f),
+    parameterKinds::level(paramId::compMakeup, "Make-up", 0.0f, 18.0f, 0.0f),
+    parameterKinds::level(paramId::volume, "Volume", -24.0f, 12.0f, 0.0f),
+};
+
 // Number of parameters of the piano.
-inline constexpr int kParameterCount = 31;
+inline constexpr int kParameterCount = static_cast<int>(std::size(kParameterTable));
+
+// The position of a parameter in the table; an id that is not there does not compile.
+consteval std::size_t parameterIndex(std::string_view id) {
+  for (std::size_t i = 0; i < std::size(kParameterTable); ++i)
+    if (id == kParameterTable[i].id)
+      return i;
+  throw "not a parameter id";
+}
+
+// A parameter's position in the table, found when compiling: `value(paramId::volume)` for a
+// function taking a ParameterAt costs no look-up at run time.
+struct ParameterAt {
+  std::size_t index;
+  consteval ParameterAt(const char* id) : index(parameterIndex(id)) {} // NOLINT: implicit
+};
+
+namespace paramId {
+// Every id in layout order.
+inline constexpr std::array<const char*, kParameterCount> all = [] {
+  std::array<const char*, kParameterCount> ids{};
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    ids[i] = kParameterTable[i].id;
+  return ids;
+}();
+} // namespace paramId
 
 // Builds the piano's parameters as a flat layout in their fixed order. Display names are
 // translated with the mappings active now; choice texts stay English.

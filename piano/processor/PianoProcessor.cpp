@@ -14,52 +14,6 @@
 namespace norva::piano {
 namespace {
 
-// Positions of the parameter pointers, in the order they are fetched.
-enum Index : int {
-  model,
-  hardness,
-  hammerWidth,
-  velocityCurve,
-  unison,
-  inharmonicity,
-  sustain,
-  trebleDamping,
-  warmth,
-  soundboard,
-  micPosition,
-  micDistance,
-  width,
-  roomSize,
-  roomAmount,
-  volume,
-  bassLevel,
-  dynamics,
-  trebleLevel,
-  actionNoise,
-  transpose,
-  lid,
-  eqLow,
-  eqMid,
-  eqHigh,
-  compOn,
-  compThreshold,
-  compRatio,
-  compAttack,
-  compRelease,
-  compMakeup
-};
-
-// The ids in the order of Index.
-constexpr std::array<const char*, PianoProcessor::kParameters> kIds = {
-    paramId::model,      paramId::hardness,      paramId::hammerWidth,   paramId::velocityCurve,
-    paramId::unison,     paramId::inharmonicity, paramId::sustain,       paramId::trebleDamping,
-    paramId::warmth,     paramId::soundboard,    paramId::micPosition,   paramId::micDistance,
-    paramId::width,      paramId::roomSize,      paramId::roomAmount,    paramId::volume,
-    paramId::bassLevel,  paramId::dynamics,      paramId::trebleLevel,   paramId::actionNoise,
-    paramId::transpose,  paramId::lid,           paramId::eqLow,         paramId::eqMid,
-    paramId::eqHigh,     paramId::compOn,        paramId::compThreshold, paramId::compRatio,
-    paramId::compAttack, paramId::compRelease,   paramId::compMakeup};
-
 // How far the lid is open for each choice of the `lid` parameter: closed, half open, open.
 constexpr std::array<float, 3> kLidOpening = {0.0f, 0.6f, 1.0f};
 
@@ -122,8 +76,8 @@ PianoProcessor::PianoProcessor()
       presetManager(getParameterState(), userPresetDirectory()),
       library(MidiLibrary::defaultSettingsFile()), boards(embeddedBoards()),
       engine(makeEngine(boards)), body(std::make_unique<InstrumentBody>()) {
-  for (std::size_t i = 0; i < kIds.size(); ++i)
-    parameterValues[i] = parameter(kIds[i]);
+  for (std::size_t i = 0; i < parameterValues.size(); ++i)
+    parameterValues[i] = parameter(kParameterTable[i].id);
   soundingNotes.fill(-1);
   registerFactoryPresets();
   startTimerHz(kTimerHz);
@@ -133,8 +87,8 @@ PianoProcessor::~PianoProcessor() {
   stopTimer();
 }
 
-float PianoProcessor::value(int index) const noexcept {
-  return parameterValues[static_cast<std::size_t>(index)]->load(std::memory_order_relaxed);
+float PianoProcessor::value(ParameterAt at) const noexcept {
+  return parameterValues[at.index]->load(std::memory_order_relaxed);
 }
 
 void PianoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
@@ -241,7 +195,7 @@ void PianoProcessor::handleMidi(const juce::MidiMessage& message) noexcept {
   const bool noteMessage = message.getRawDataSize() >= 3;
   if (noteMessage && message.isNoteOn()) {
     const int key = message.getNoteNumber();
-    const int sounding = key + roundHalfEven(value(transpose));
+    const int sounding = key + roundHalfEven(value(paramId::transpose));
     int& entry = soundingNotes[static_cast<std::size_t>(key)];
     if (entry >= 0 && entry != sounding)
       engine->noteOff(entry, kDefaultReleaseVelocity);
@@ -275,57 +229,57 @@ void PianoProcessor::applyParameters() noexcept {
   if (modelKind != engine->getModel())
     engine->setModel(modelKind);
 
-  engine->setVelocityCurve(static_cast<double>(value(velocityCurve)));
+  engine->setVelocityCurve(static_cast<double>(value(paramId::velocityCurve)));
 
   Voicing voicing;
-  voicing.hardness = std::pow(4.0, static_cast<double>(value(hardness)));
-  voicing.hammerWidth = static_cast<double>(value(hammerWidth));
-  voicing.unison = static_cast<double>(value(unison));
-  voicing.inharmonicity = static_cast<double>(value(inharmonicity));
-  voicing.sustain = static_cast<double>(value(sustain));
-  voicing.trebleDamping = static_cast<double>(value(trebleDamping));
+  voicing.hardness = std::pow(4.0, static_cast<double>(value(paramId::hardness)));
+  voicing.hammerWidth = static_cast<double>(value(paramId::hammerWidth));
+  voicing.unison = static_cast<double>(value(paramId::unison));
+  voicing.inharmonicity = static_cast<double>(value(paramId::inharmonicity));
+  voicing.sustain = static_cast<double>(value(paramId::sustain));
+  voicing.trebleDamping = static_cast<double>(value(paramId::trebleDamping));
   voicing.coupling = 1.0;
   engine->setVoicing(voicing);
 
-  perspective.soundboardAmount = value(soundboard);
-  perspective.micDistance = value(micDistance);
-  perspective.roomAmount = value(roomAmount);
-  perspective.width = value(width);
+  perspective.soundboardAmount = value(paramId::soundboard);
+  perspective.micDistance = value(paramId::micDistance);
+  perspective.roomAmount = value(paramId::roomAmount);
+  perspective.width = value(paramId::width);
 
-  engine->setStereoImage(value(width), value(micPosition));
-  engine->setPerspective(value(micDistance), value(warmth));
+  engine->setStereoImage(value(paramId::width), value(paramId::micPosition));
+  engine->setPerspective(value(paramId::micDistance), value(paramId::warmth));
 
-  const int lidIndex = std::clamp(roundHalfEven(value(lid)), 0, 2);
+  const int lidIndex = std::clamp(roundHalfEven(value(paramId::lid)), 0, 2);
   perspective.lidOpening = kLidOpening[static_cast<std::size_t>(lidIndex)];
 
   engine->setOutputGain(1.0f);
 
-  outputSettings.eqLowDb = value(eqLow);
-  outputSettings.eqMidDb = value(eqMid);
-  outputSettings.eqHighDb = value(eqHigh);
-  outputSettings.compressorOn = value(compOn) > 0.5f;
-  outputSettings.thresholdDb = value(compThreshold);
-  outputSettings.ratio = value(compRatio);
-  outputSettings.attackMs = value(compAttack);
-  outputSettings.releaseMs = value(compRelease);
-  outputSettings.makeupDb = value(compMakeup);
-  outputSettings.volumeDb = value(volume);
+  outputSettings.eqLowDb = value(paramId::eqLow);
+  outputSettings.eqMidDb = value(paramId::eqMid);
+  outputSettings.eqHighDb = value(paramId::eqHigh);
+  outputSettings.compressorOn = value(paramId::compOn) > 0.5f;
+  outputSettings.thresholdDb = value(paramId::compThreshold);
+  outputSettings.ratio = value(paramId::compRatio);
+  outputSettings.attackMs = value(paramId::compAttack);
+  outputSettings.releaseMs = value(paramId::compRelease);
+  outputSettings.makeupDb = value(paramId::compMakeup);
+  outputSettings.volumeDb = value(paramId::volume);
 
-  engine->setBassLevel(value(bassLevel));
-  engine->setTrebleLevel(value(trebleLevel));
-  engine->setDynamics(value(dynamics));
-  engine->setActionNoise(value(actionNoise));
+  engine->setBassLevel(value(paramId::bassLevel));
+  engine->setTrebleLevel(value(paramId::trebleLevel));
+  engine->setDynamics(value(paramId::dynamics));
+  engine->setActionNoise(value(paramId::actionNoise));
 }
 
 void PianoProcessor::timerCallback() {
   // The body keeps its responses when a synthesis fails; it never throws.
-  body->updateResponses(boards[getEffectiveModel()], static_cast<double>(value(warmth)),
-                        static_cast<double>(value(roomSize)));
+  body->updateResponses(boards[getEffectiveModel()], static_cast<double>(value(paramId::warmth)),
+                        static_cast<double>(value(paramId::roomSize)));
 }
 
 ModelKind PianoProcessor::getEffectiveModel() const noexcept {
   // The choice holds 0, 1 or 2; the clamp only guards the enumeration.
-  const int index = std::clamp(static_cast<int>(value(model)), 0, kModelCount - 1);
+  const int index = std::clamp(static_cast<int>(value(paramId::model)), 0, kModelCount - 1);
   return static_cast<ModelKind>(index);
 }
 

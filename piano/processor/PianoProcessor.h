@@ -9,6 +9,7 @@
 #include "piano/midi/MidiPlayer.h"
 #include "piano/model/ModelKind.h"
 #include "piano/processor/KeyboardQueue.h"
+#include "piano/processor/PianoParameters.h"
 #include "plugins/core/Result.h"
 #include "plugins/presets/PresetManager.h"
 #include "products/ProductProcessor.h"
@@ -28,7 +29,7 @@ namespace norva::piano {
 class PianoProcessor : public products::ProductProcessor, public juce::Timer {
 public:
   // Number of parameters the processor reads (the whole parameter set).
-  static constexpr int kParameters = 31;
+  static constexpr int kParameters = kParameterCount;
   // Bytes reserved for the merged events of one block: room for about 7000 short messages,
   // so even the player releasing every note of all 16 channels (about 18 kB) next to a busy
   // host block never makes the buffer grow on the audio thread.
@@ -38,7 +39,7 @@ public:
 
   // The product description: "Norva Corvel", an instrument with one stereo output.
   static Info info();
-  // The 31 parameters of the piano in their fixed order.
+  // The parameters of the piano in their fixed order.
   static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
   // The folder of the user's presets (NorvaKelm/Norva Corvel/presets under ~/.config).
   static juce::File userPresetDirectory();
@@ -122,7 +123,7 @@ private:
   // passed over as silence.
   void renderPieces(juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
   // A parameter's plain value.
-  float value(int index) const noexcept;
+  float value(ParameterAt at) const noexcept;
 
   std::array<std::atomic<float>*, kParameters> parameterValues{};
   juce::MidiKeyboardState keyboardState;
