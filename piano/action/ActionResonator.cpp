@@ -1,11 +1,11 @@
 #include "piano/action/ActionResonator.h"
 
+#include "dsp/MathConstants.h"
 #include "dsp/Simd.h"
 #include "dsp/modal/ModalKernel.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
 namespace norva::piano {
@@ -19,7 +19,7 @@ using StereoTaps = dsp::modal::LaneTaps<2, dsp::modal::Reading::imag>;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using dsp::pi;
 constexpr float twoPiF = static_cast<float>(2.0 * pi);
 // ln(10^-3): a mode has fallen by 60 dB after T60 seconds.
 constexpr double ln60dB = -6.907755278982137;

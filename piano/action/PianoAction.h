@@ -2,6 +2,7 @@
 #pragma once
 
 #include "piano/action/ActionResonator.h"
+#include "piano/model/Keyboard.h"
 
 #include <array>
 #include <cstddef>
@@ -62,8 +63,6 @@ inline constexpr float hammerGain = 0.3f;
 // same sound. The levels passed in already hold the user's setting and the board's levels.
 class PianoAction {
 public:
-  // Keys of the keyboard.
-  static constexpr std::size_t kKeys = 88;
   // Initial random state; `reset` does not restore it.
   static constexpr std::uint32_t kSeed = 0x51ED270Bu;
 

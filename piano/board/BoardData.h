@@ -3,6 +3,7 @@
 // Read-only once made (board/documents parses the embedded ones).
 #pragma once
 
+#include "piano/model/Keyboard.h"
 #include "piano/model/ModelKind.h"
 
 #include <array>
@@ -19,10 +20,8 @@ struct BoardData {
   // Microphone set: close or far pair.
   enum MicrophoneSet : int { close = 0, far = 1 };
 
-  // Number of bridge ports, keys, zones and per-note partial levels of the format.
-  static constexpr std::size_t portCount = 12;
-  static constexpr std::size_t keyCount = 88;
-  static constexpr std::size_t zoneCount = 4;
+  // Number of per-note partial levels of the format (its ports, keys and zones are those of
+  // the keyboard).
   static constexpr std::size_t partialColumns = 48;
   // Third-octave bands of the radiation correction (31.25 Hz to 16 kHz).
   static constexpr std::size_t radiationBands = 28;
@@ -103,39 +102,39 @@ struct BoardData {
     std::vector<double> wood;  // frame share per note
   };
 
-  std::size_t modeCount = 0;                           // N, number of soundboard modes
-  double crossoverHz = 1200.0;                         // Hz, upper limit of the modal range
-  std::vector<double> frequencyHz;                     // N mode frequencies, ascending
-  std::vector<double> q;                               // N quality factors
-  std::array<std::vector<float>, portCount> portShape; // modal shapes at the ports
-  std::array<KeyPort, keyCount> keyPorts{};            // port pair of every key
-  std::vector<float> keyShape;                    // 88 x N modal shapes at the keys' bridge points
-  std::array<double, keyCount> keyMobilityHigh{}; // m/(N s), board mobility above the modes
-  std::array<double, keyCount> keyStringLength{}; // m, speaking length
+  std::size_t modeCount = 0;                        // N, number of soundboard modes
+  double crossoverHz = 1200.0;                      // Hz, upper limit of the modal range
+  std::vector<double> frequencyHz;                  // N mode frequencies, ascending
+  std::vector<double> q;                            // N quality factors
+  std::array<std::vector<float>, kPorts> portShape; // modal shapes at the ports
+  std::array<KeyPort, kKeys> keyPorts{};            // port pair of every key
+  std::vector<float> keyShape;                 // 88 x N modal shapes at the keys' bridge points
+  std::array<double, kKeys> keyMobilityHigh{}; // m/(N s), board mobility above the modes
+  std::array<double, kKeys> keyStringLength{}; // m, speaking length
   // Radiation weights, indexed [MicrophoneSet][Side].
   std::array<std::array<Radiation, 2>, 2> radiation;
-  std::array<Zone, zoneCount> zones{};                  // the four radiation zones
-  std::array<std::vector<float>, zoneCount> knockShape; // modal shape of the knock per zone
-  Frame frame;                                          // iron-frame resonances
-  BridgeCoupling bridgeCoupling;                        // bridge coupling calibration
-  KeyLevel keyLevel;                                    // per-key level calibration
-  Partials partials;                                    // per-partial level calibration
-  double stringLoad = 0.0;                              // share of the string damping of modes
-  double surfaceMass = 1.0;                             // kg/m^2, radiating mass of the zones
-  std::array<double, zoneCount> zoneDb{};               // dB, gain of every zone
-  double reverberantShare = 0.0;                        // energy share of the plate's tail
-  std::array<double, radiationBands> radiationDb{};     // dB, third-octave correction
-  double shimmer = 0.0;                                 // panning shimmer amount
-  double sympathetic = 0.0;                             // sympathetic resonance amount
-  double longitudinalCoupling = 0.0;                    // longitudinal string coupling
+  std::array<Zone, kZones> zones{};                  // the four radiation zones
+  std::array<std::vector<float>, kZones> knockShape; // modal shape of the knock per zone
+  Frame frame;                                       // iron-frame resonances
+  BridgeCoupling bridgeCoupling;                     // bridge coupling calibration
+  KeyLevel keyLevel;                                 // per-key level calibration
+  Partials partials;                                 // per-partial level calibration
+  double stringLoad = 0.0;                           // share of the string damping of modes
+  double surfaceMass = 1.0;                          // kg/m^2, radiating mass of the zones
+  std::array<double, kZones> zoneDb{};               // dB, gain of every zone
+  double reverberantShare = 0.0;                     // energy share of the plate's tail
+  std::array<double, radiationBands> radiationDb{};  // dB, third-octave correction
+  double shimmer = 0.0;                              // panning shimmer amount
+  double sympathetic = 0.0;                          // sympathetic resonance amount
+  double longitudinalCoupling = 0.0;                 // longitudinal string coupling
 
-  bool upright = false;                          // draw the upright instead of a grand
-  std::vector<ViewPoint> outline;                // closed case polygon
-  std::array<ViewPoint, keyCount> keyStart{};    // keyboard end of every key's strings
-  std::array<ViewPoint, keyCount> keyPosition{}; // bridge end of every key's strings
-  std::vector<int> bridgeFirstKey;               // first note of every bridge
-  std::vector<int> bridgeLastKey;                // last note of every bridge
-  std::vector<float> frameBarMeters;             // m, length of every frame bar
+  bool upright = false;                       // draw the upright instead of a grand
+  std::vector<ViewPoint> outline;             // closed case polygon
+  std::array<ViewPoint, kKeys> keyStart{};    // keyboard end of every key's strings
+  std::array<ViewPoint, kKeys> keyPosition{}; // bridge end of every key's strings
+  std::vector<int> bridgeFirstKey;            // first note of every bridge
+  std::vector<int> bridgeLastKey;             // last note of every bridge
+  std::vector<float> frameBarMeters;          // m, length of every frame bar
 
   Dynamics dynamics;        // hammer speed calibration
   double knock = 0.0;       // key knock level
@@ -168,7 +167,7 @@ struct BoardData {
   // Far distances over close distances, summed over zones and sides (1 without close sums).
   double farLevelCompensation() const;
   // Weights of the four zones for a key index 0..87.
-  std::array<float, zoneCount> zoneWeights(int keyIndex) const;
+  std::array<float, kZones> zoneWeights(int keyIndex) const;
 };
 
 // The board records of the three models, handed to the objects that play them. The records

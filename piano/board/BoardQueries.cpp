@@ -149,16 +149,16 @@ double BoardData::farLevelCompensation() const {
   return farSum / closeSum;
 }
 
-std::array<float, BoardData::zoneCount> BoardData::zoneWeights(int keyIndex) const {
-  std::array<float, zoneCount> weights{};
-  const int note = keyIndex + 21;
+std::array<float, kZones> BoardData::zoneWeights(int keyIndex) const {
+  std::array<float, kZones> weights{};
+  const int note = keyIndex + kLowestNote;
   if (note <= zones[0].centreKey) {
     weights[0] = 1.0f;
     return weights;
   }
   // The first zone i + 1 whose centre is at or above the note brackets it with zone i;
   // the note lies above centre i there, so the two centres differ.
-  for (std::size_t i = 0; i + 1 < zoneCount; ++i) {
+  for (std::size_t i = 0; i + 1 < kZones; ++i) {
     const int lowerCentre = zones[i].centreKey;
     const int upperCentre = zones[i + 1].centreKey;
     if (note <= upperCentre) {
@@ -169,7 +169,7 @@ std::array<float, BoardData::zoneCount> BoardData::zoneWeights(int keyIndex) con
       return weights;
     }
   }
-  weights[zoneCount - 1] = 1.0f;
+  weights[kZones - 1] = 1.0f;
   return weights;
 }
 

@@ -1,12 +1,12 @@
 #include "piano/board/Soundboard.h"
 
+#include "dsp/MathConstants.h"
 #include "dsp/Simd.h"
 #include "dsp/modal/ModalKernel.h"
 #include "piano/model/PianoModel.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace norva::piano {
 
@@ -15,11 +15,11 @@ using dsp::load8;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using dsp::pi;
 
 // Samples rendered per pass over the modes (the length of the lanes).
 constexpr std::size_t kChunk = 64;
-constexpr std::size_t kStride = Soundboard::kMaxBlock;
+constexpr std::size_t kStride = kMaxSection;
 
 // The microphones read both parts of a mode, the listening ports its velocity-like part.
 using BoardReadout =
@@ -37,14 +37,14 @@ NORVA_HOT_KERNEL void finishPorts(const float* lanes, const bool* listening, con
                                   const float* input, std::size_t count,
                                   float* portOutput) noexcept {
   std::size_t slot = 0;
-  for (std::size_t p = 0; p < Soundboard::kPorts; ++p) {
+  for (std::size_t p = 0; p < kPorts; ++p) {
     if (!listening[p])
       continue;
     const float* lane = lanes + slot++ * kChunk * kLanes;
     for (std::size_t j = 0; j < count; ++j) {
       float direct = 0.0f;
-      for (std::size_t q = 0; q < Soundboard::kPorts; ++q)
-        direct += portGram[p * Soundboard::kPorts + q] * input[q * kStride + j];
+      for (std::size_t q = 0; q < kPorts; ++q)
+        direct += portGram[p * kPorts + q] * input[q * kStride + j];
       portOutput[p * kStride + j] = dsp::sumLanes(load8(lane + j * kLanes)) + direct;
     }
   }
@@ -229,11 +229,11 @@ void Soundboard::process(Bank bank, const float* input, std::size_t n, std::span
                          const std::array<bool, kPorts>& listening, const float* knock) noexcept {
   if (current == nullptr || current->modeCount == 0)
     return;
-  n = std::min({n, kMaxBlock, outLeft.size(), outRight.size()});
+  n = std::min({n, kMaxSection, outLeft.size(), outRight.size()});
   if (portOutput != nullptr)
     for (std::size_t p = 0; p < kPorts; ++p)
       if (!listening[p])
-        std::fill_n(portOutput + p * kMaxBlock, n, 0.0f);
+        std::fill_n(portOutput + p * kMaxSection, n, 0.0f);
   const bool strings = bank == Bank::strings;
   const std::size_t modes = current->modeCount;
   const dsp::modal::ModeArrays state{current->poleRe.data(), current->poleIm.data(),

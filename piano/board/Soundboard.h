@@ -4,6 +4,7 @@
 
 #include "dsp/AlignedBuffer.h"
 #include "piano/board/BoardData.h"
+#include "piano/model/Keyboard.h"
 #include "piano/model/ModelKind.h"
 
 #include <array>
@@ -19,13 +20,9 @@ double warmthDb(double frequencyHz, double warmth);
 // Modal model of the soundboard with two independent state banks.
 class Soundboard {
 public:
-  // Bridge ports, zones, keys and partials per key.
-  static constexpr std::size_t kPorts = 12;
-  static constexpr std::size_t kZones = 4;
-  static constexpr std::size_t kKeys = 88;
+  // Partials per key (the ports, zones, keys and the longest block, kMaxSection, are those of
+  // the keyboard; the input rows are kMaxSection long).
   static constexpr std::size_t kPartials = 128;
-  // Longest block `process` accepts; the input rows are this long.
-  static constexpr std::size_t kMaxBlock = 256;
 
   // Everything that depends on the model and the sample rate.
   struct Setup {

@@ -354,7 +354,7 @@ StereoResponse synthesiseRoom(const RoomShape& shape, double sampleRate, std::ui
 ZoneArrival zoneArrivals(const BoardData& board, int zone, BoardData::Side side, double distance,
                          double sampleRate) noexcept {
   ZoneArrival arrival;
-  if (zone < 0 || zone >= static_cast<int>(BoardData::zoneCount) ||
+  if (zone < 0 || zone >= static_cast<int>(kZones) ||
       (side != BoardData::left && side != BoardData::right) || !(sampleRate > 0.0) ||
       !std::isfinite(sampleRate))
     return arrival;

@@ -37,7 +37,7 @@ struct Perspective {
 class InstrumentBody {
 public:
   // Longest piece `process` takes, samples (the engine's section length).
-  static constexpr int kMaxBlock = 256;
+  static constexpr int kMaxBlock = static_cast<int>(kMaxSection);
   // Seeds of the synthesised responses.
   static constexpr std::uint32_t kPlateSeed = 1931;
   static constexpr std::uint32_t kRoomSeed = 2718;
@@ -132,7 +132,6 @@ private:
     int delay = 0;
     float gain = 0.0f;
   };
-  static constexpr std::size_t kZones = 4;
   static constexpr std::size_t kTapsPerSide = kZones * 4;
 
   void designLid() noexcept;

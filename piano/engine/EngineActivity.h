@@ -2,6 +2,8 @@
 // audio and read by the user interface without locks.
 #pragma once
 
+#include "piano/model/Keyboard.h"
+
 #include <array>
 #include <atomic>
 #include <bit>
@@ -15,16 +17,18 @@ namespace norva::piano {
 // that publication.
 class EngineActivity {
 public:
-  static constexpr std::size_t kWords = 571;
-  static constexpr std::size_t kKeyPeak = 0;      // 88 floats: peak output per key
-  static constexpr std::size_t kSympathetic = 88; // 88 floats: sympathetic string energy
-  static constexpr std::size_t kDamperLift = 176; // 88 floats: 1 - damper engagement
-  static constexpr std::size_t kVelocity = 264;   // 88 floats: velocity of the press
-  static constexpr std::size_t kStrikes = 352;    // 88 integers: strikes per key
-  static constexpr std::size_t kModeLevels = 440; // 128 floats: soundboard mode levels
-  static constexpr std::size_t kFramePeak = 568;  // float
-  static constexpr std::size_t kSustain = 569;    // float
-  static constexpr std::size_t kPedals = 570;     // byte 0 soft pedal, byte 1 sostenuto
+  static constexpr std::size_t kModeWords = 128;                      // mode levels published
+  static constexpr std::size_t kKeyPeak = 0;                          // per key: peak output
+  static constexpr std::size_t kSympathetic = kKeyPeak + kKeys;       // per key: string energy
+  static constexpr std::size_t kDamperLift = kSympathetic + kKeys;    // per key: 1 - engagement
+  static constexpr std::size_t kVelocity = kDamperLift + kKeys;       // per key: press velocity
+  static constexpr std::size_t kStrikes = kVelocity + kKeys;          // per key: strikes (integers)
+  static constexpr std::size_t kModeLevels = kStrikes + kKeys;        // soundboard mode levels
+  static constexpr std::size_t kFramePeak = kModeLevels + kModeWords; // float
+  static constexpr std::size_t kSustain = kFramePeak + 1;             // float
+  static constexpr std::size_t kPedals = kSustain + 1; // byte 0 soft pedal, byte 1 sostenuto
+  static constexpr std::size_t kWords = kPedals + 1;
+  static_assert(kWords == 571, "the published layout is fixed");
 
   EngineActivity() noexcept {
     for (auto& word : words)

@@ -1,14 +1,15 @@
 #include "piano/engine/PianoEngine.h"
 
+#include "dsp/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace norva::piano {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using dsp::pi;
 // How long the soundboard stage keeps running after the last activity, seconds.
 constexpr double kTailSeconds = 1.5;
 // Pulses may be scheduled at most this many samples ahead of the ring position.
@@ -27,7 +28,7 @@ double pedalDamper(double sustain) {
 }
 
 std::size_t zoneOfKey(std::size_t k) {
-  return 4 * k / 88;
+  return kZones * k / kKeys;
 }
 
 // How many of the next `limit` samples a decaying amplitude still sounds: it is multiplied
@@ -124,7 +125,7 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
   const BoardData& data = board();
 
   for (std::size_t k = 0; k < kKeys; ++k) {
-    const int note = static_cast<int>(k) + 21;
+    const int note = noteOfKey(k);
     const NoteParameters parameters = computeNote(design, note, 440.0);
     PianoKey& key = keys[k];
     key.setNote(parameters);
@@ -179,7 +180,7 @@ void PianoEngine::updateSympatheticNotes(bool revoicing) noexcept {
   const ScaleDesign& design = scaleDesign(model);
   std::array<NoteParameters, kKeys> notes;
   for (std::size_t k = 0; k < kKeys; ++k) {
-    notes[k] = computeNote(design, static_cast<int>(k) + 21, 440.0);
+    notes[k] = computeNote(design, noteOfKey(k), 440.0);
     const int index = static_cast<int>(k);
     sympathetic.setNote(index, notes[k], voicing, board(), soundboard.bridgeCoupling(index),
                         revoicing);
@@ -244,7 +245,7 @@ void PianoEngine::setRegisterLevels(float bassDb, float trebleDb) noexcept {
 
 void PianoEngine::updatePanning() noexcept {
   for (std::size_t k = 0; k < kKeys; ++k) {
-    const double a = static_cast<double>(k) / 87.0 - position;
+    const double a = static_cast<double>(k) / static_cast<double>(kKeys - 1) - position;
     const double b = 2.0 * width * a;
     double left = 0.0, right = 0.0;
     if (b < -1.0) {
@@ -265,7 +266,7 @@ void PianoEngine::updatePanning() noexcept {
     return;
   const BoardData& data = board();
   for (std::size_t z = 0; z < kZones; ++z) {
-    const double c = (data.zones[z].centreKey - 21) / 87.0;
+    const double c = (data.zones[z].centreKey - kLowestNote) / static_cast<double>(kKeys - 1);
     zoneGain[z] = static_cast<float>((1.0 / (1.0 + 1.5 * (c - position) * (c - position))) /
                                      (1.0 / (1.0 + 1.5 * (c - 0.5) * (c - 0.5))) *
                                      std::pow(10.0, data.zoneDb[z] / 20.0));
@@ -290,9 +291,9 @@ void PianoEngine::extendTail(double seconds) noexcept {
 }
 
 void PianoEngine::noteOn(int note, float velocity) noexcept {
-  if (note < 21 || note > 108 || !prepared)
+  if (!isKeyNote(note) || !prepared)
     return;
-  const auto k = static_cast<std::size_t>(note - 21);
+  const std::size_t k = keyIndexOf(note);
   float e = 0.45f + (velocity - 0.45f) * dynamics;
   KeyState& state = keyStates[k];
   state.gapBefore = state.sinceUp;
@@ -348,9 +349,9 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
 }
 
 void PianoEngine::noteOff(int note, float velocity) noexcept {
-  if (note < 21 || note > 108 || !prepared)
+  if (!isKeyNote(note) || !prepared)
     return;
-  const auto k = static_cast<std::size_t>(note - 21);
+  const std::size_t k = keyIndexOf(note);
   KeyState& state = keyStates[k];
   const bool wasHeld = state.held;
   state.held = false;
@@ -468,7 +469,7 @@ void PianoEngine::moveDampers(std::size_t count) noexcept {
     // and 0.15 from note 60 up.
     if (damperReference[k] > 0.0f && key.isSounding()) {
       const double ratio = key.energy() / damperReference[k];
-      const double o = (static_cast<double>(k) + 21.0 - 28.0) / 32.0;
+      const double o = (static_cast<double>(noteOfKey(k)) - 28.0) / 32.0;
       const double floor = o < 0.0 ? 0.8 : o > 1.0 ? 0.15 : 0.8 - 0.65 * o;
       const double u = std::max(std::pow(std::min(ratio, 1.0), 0.35), floor);
       if (std::abs(u - damperSoftness[k]) > 0.04 * damperSoftness[k]) {
@@ -845,7 +846,7 @@ void PianoEngine::publishActivity() noexcept {
     activity->storeFloat(EngineActivity::kDamperLift + k,
                          static_cast<float>(1.0 - damperEngagement[k]));
   }
-  const std::size_t modes = std::min<std::size_t>(soundboard.modeCount(), 128);
+  const std::size_t modes = std::min(soundboard.modeCount(), EngineActivity::kModeWords);
   for (std::size_t j = 0; j < modes; ++j)
     activity->storeFloat(EngineActivity::kModeLevels + j,
                          tailSamples > 0 ? soundboard.modeLevel(j) : 0.0f);
@@ -870,7 +871,7 @@ void PianoEngine::render(std::span<float> left, std::span<float> right) noexcept
 }
 
 const PianoKey& PianoEngine::getKey(int note) const noexcept {
-  return keys[static_cast<std::size_t>(std::clamp(note, 21, 108) - 21)];
+  return keys[keyIndexOf(note)];
 }
 
 int PianoEngine::countSoundingKeys() const noexcept {

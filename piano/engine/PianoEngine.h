@@ -8,6 +8,7 @@
 #include "piano/action/PianoAction.h"
 #include "piano/board/Soundboard.h"
 #include "piano/engine/EngineActivity.h"
+#include "piano/model/Keyboard.h"
 #include "piano/strings/PianoKey.h"
 #include "piano/strings/SympatheticResonance.h"
 
@@ -21,10 +22,6 @@ namespace norva::piano {
 // The piano engine. Every call runs on the audio thread (or while processing is stopped).
 class PianoEngine {
 public:
-  static constexpr std::size_t kKeys = 88;
-  static constexpr std::size_t kPorts = 12;
-  static constexpr std::size_t kZones = 4;
-  static constexpr std::size_t kMaxSection = 256;   // longest section, samples
   static constexpr std::size_t kRing = 2048;        // pulse ring length, samples
   static constexpr std::int64_t kControlTick = 128; // samples between damper and glide moves
 

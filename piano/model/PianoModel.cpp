@@ -1,16 +1,18 @@
 #include "piano/model/PianoModel.h"
 
+#include "dsp/MathConstants.h"
+#include "piano/model/Keyboard.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 namespace norva::piano {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using dsp::pi;
 
 // Scale designs indexed by ModelKind.
 constexpr std::array<ScaleDesign, 3> designs{{
@@ -107,7 +109,7 @@ const ScaleDesign& scaleDesign(ModelKind kind) {
 
 NoteParameters computeNote(const ScaleDesign& design, int noteNumber, double referenceA) {
   NoteParameters p;
-  const int key = std::clamp(noteNumber, 21, 108);
+  const int key = std::clamp(noteNumber, kLowestNote, kHighestNote);
   const double k = key;
   p.note = key;
 

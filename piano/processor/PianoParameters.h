@@ -166,6 +166,16 @@ inline constexpr ParameterSpec kParameterTable[] = {
 // Number of parameters of the piano.
 inline constexpr int kParameterCount = static_cast<int>(std::size(kParameterTable));
 
+// True when no id appears twice in the table (the saved state is keyed by id).
+constexpr bool parameterIdsUnique() {
+  for (std::size_t i = 0; i < std::size(kParameterTable); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (std::string_view(kParameterTable[i].id) == kParameterTable[j].id)
+        return false;
+  return true;
+}
+static_assert(parameterIdsUnique());
+
 // The position of a parameter in the table; an id that is not there does not compile.
 consteval std::size_t parameterIndex(std::string_view id) {
   for (std::size_t i = 0; i < std::size(kParameterTable); ++i)

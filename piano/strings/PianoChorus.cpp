@@ -1,5 +1,6 @@
 #include "piano/strings/PianoChorus.h"
 
+#include "dsp/MathConstants.h"
 #include "dsp/Simd.h"
 #include "dsp/modal/ModalKernel.h"
 #include "piano/strings/NoteHash.h"
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 namespace norva::piano {
 
@@ -26,7 +26,7 @@ using OutputAndTap = dsp::modal::LaneTaps<2, Reading::imagThenReal>;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using dsp::pi;
 // Longest stretch of samples rendered per pass over the modes.
 constexpr std::size_t kChunk = 64;
 // A group of 8 modes whose weighted energy falls below this is silenced and skipped.

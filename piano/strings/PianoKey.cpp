@@ -1,17 +1,17 @@
 #include "piano/strings/PianoKey.h"
 
+#include "dsp/MathConstants.h"
 #include "piano/strings/NoteHash.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 namespace norva::piano {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using dsp::pi;
 // While the hammer touches the strings, a step must resolve both the felt's bounce and the
 // string's answer at the strike point, whose first reflection comes back from the near end
 // after strikePosition / frequency seconds. Bass and middle keys resolve both with one step a

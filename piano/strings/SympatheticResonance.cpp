@@ -1,11 +1,11 @@
 #include "piano/strings/SympatheticResonance.h"
 
+#include "dsp/MathConstants.h"
 #include "dsp/Simd.h"
 #include "dsp/modal/ModalKernel.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace norva::piano {
 
@@ -16,7 +16,7 @@ using StringTaps = dsp::modal::LaneTaps<2, dsp::modal::Reading::imag>;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using dsp::pi;
 // Engagement at or above which a damper holds its string completely.
 constexpr double kFullyDamped = 0.999;
 // Energy below which a string is taken as silent.
@@ -45,7 +45,7 @@ void clearWeights(SympatheticResonance::Key& key) {
 
 void SympatheticResonance::prepare(double sampleRate) {
   sampleTime = 1.0 / sampleRate;
-  accumulators.allocate((kPorts + kZones) * kMaxBlock * kLanes);
+  accumulators.allocate((kPorts + kZones) * kMaxSection * kLanes);
   used.fill(false);
   reset();
 }
@@ -195,16 +195,16 @@ void SympatheticResonance::renderKey(Key& key, bool excite, const float* portMot
   // goes into the port and zone lanes.
   dsp::modal::BlendDrive drive;
   drive.signals = {
-      dsp::modal::BlendDrive::Signal{portMotion + first * kMaxBlock,
-                                     portMotion + second * kMaxBlock, key.lowInput.data()},
-      dsp::modal::BlendDrive::Signal{highBand + first * kMaxBlock, highBand + second * kMaxBlock,
-                                     key.highInput.data()}};
+      dsp::modal::BlendDrive::Signal{portMotion + first * kMaxSection,
+                                     portMotion + second * kMaxSection, key.lowInput.data()},
+      dsp::modal::BlendDrive::Signal{highBand + first * kMaxSection,
+                                     highBand + second * kMaxSection, key.highInput.data()}};
   drive.first = b;
   drive.second = a;
   const StringTaps taps({dsp::modal::Tap{key.portWeight.data(), nullptr,
-                                         accumulators.data() + port * kMaxBlock * kLanes},
+                                         accumulators.data() + port * kMaxSection * kLanes},
                          dsp::modal::Tap{key.radiation.data(), nullptr,
-                                         accumulators.data() + zone * kMaxBlock * kLanes}});
+                                         accumulators.data() + zone * kMaxSection * kLanes}});
   dsp::modal::ring<dsp::modal::Turn::sineFirst>(
       {key.poleRe.data(), key.poleIm.data(), key.stateRe.data(), key.stateIm.data()},
       dsp::modal::GroupRange{0, kModes / kLanes}, drive, taps, count);
@@ -223,12 +223,12 @@ bool SympatheticResonance::render(bool excite, const float* portMotion, const fl
                                   std::size_t count, float* portForce, float* zones) noexcept {
   if (coupling <= 0.0f)
     return false;
-  count = std::min(count, kMaxBlock);
+  count = std::min(count, kMaxSection);
   bool rendered = false;
   const auto begin = [&] {
     if (!rendered) {
       for (std::size_t slot = 0; slot < kPorts + kZones; ++slot)
-        std::fill_n(accumulators.data() + slot * kMaxBlock * kLanes, count * kLanes, 0.0f);
+        std::fill_n(accumulators.data() + slot * kMaxSection * kLanes, count * kLanes, 0.0f);
       used.fill(false);
       rendered = true;
     }
@@ -250,9 +250,9 @@ bool SympatheticResonance::render(bool excite, const float* portMotion, const fl
     return false;
 
   for (std::size_t p = 0; p < kPorts + kZones; ++p) {
-    const float* lanes = accumulators.data() + p * kMaxBlock * kLanes;
+    const float* lanes = accumulators.data() + p * kMaxSection * kLanes;
     if (p < kPorts) {
-      float* out = portForce + p * kMaxBlock;
+      float* out = portForce + p * kMaxSection;
       if (!used[p]) {
         std::fill_n(out, count, 0.0f);
         continue;
@@ -260,7 +260,7 @@ bool SympatheticResonance::render(bool excite, const float* portMotion, const fl
       for (std::size_t i = 0; i < count; ++i)
         out[i] = coupling * dsp::sumLanes(load8(lanes + i * kLanes));
     } else if (used[p]) {
-      float* out = zones + (p - kPorts) * kMaxBlock;
+      float* out = zones + (p - kPorts) * kMaxSection;
       for (std::size_t i = 0; i < count; ++i)
         out[i] += coupling * dsp::sumLanes(load8(lanes + i * kLanes));
     }
@@ -268,8 +268,7 @@ bool SympatheticResonance::render(bool excite, const float* portMotion, const fl
   return true;
 }
 
-const std::array<bool, SympatheticResonance::kPorts>&
-SympatheticResonance::listeningPorts() noexcept {
+const std::array<bool, kPorts>& SympatheticResonance::listeningPorts() noexcept {
   listening.fill(false);
   for (const Key& key : keys)
     if (isFree(key) && !key.struck)

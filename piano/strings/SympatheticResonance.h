@@ -4,6 +4,7 @@
 
 #include "dsp/AlignedBuffer.h"
 #include "piano/board/BoardData.h"
+#include "piano/model/Keyboard.h"
 #include "piano/model/PianoModel.h"
 
 #include <array>
@@ -16,12 +17,9 @@ namespace norva::piano {
 // 88 key strings of 16 partials each and 10 duplex records of 16 segment modes.
 class SympatheticResonance {
 public:
-  // Modes per string, ports, zones and the longest block.
+  // Modes per string and duplex records (ports, zones, keys and the longest block,
+  // kMaxSection, are those of the keyboard).
   static constexpr std::size_t kModes = 16;
-  static constexpr std::size_t kPorts = 12;
-  static constexpr std::size_t kZones = 4;
-  static constexpr std::size_t kMaxBlock = 256;
-  static constexpr std::size_t kKeys = 88;
   static constexpr std::size_t kDuplex = 10;
 
   // One resonating string (or duplex record).

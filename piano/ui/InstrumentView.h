@@ -151,8 +151,8 @@ private:
   PianoProcessor& processor;
   const BoardData& board;
   ModelKind model;
-  std::array<Key, BoardData::keyCount> keys{};
-  std::array<float, BoardData::keyCount> boardNormaliser{};
+  std::array<Key, kKeys> keys{};
+  std::array<float, kKeys> boardNormaliser{};
 
   juce::Rectangle<float> header, lidSwitch, keyboard, pedalStrip, body;
   float scaleX = 1.0f, offsetX = 0.0f, scaleY = 1.0f, offsetY = 0.0f;

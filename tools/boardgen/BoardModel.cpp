@@ -3,19 +3,19 @@
 // docs/boards.md.
 #include "tools/boardgen/BoardModel.h"
 
+#include "dsp/MathConstants.h"
 #include "tools/boardgen/Materials.h"
 #include "tools/boardgen/Plate.h"
 #include "tools/boardgen/Radiation.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
 namespace norva::boardgen {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using norva::dsp::pi;
 constexpr double gridSpacing = 0.02;  // m, the board's discretisation
 constexpr double pieceLength = 0.005; // m, sampling step of ribs and bridges
 // Width of board that a bridge stiffens and that counts as the flange of a rib or bridge:

@@ -1,18 +1,18 @@
 #include "tools/boardgen/Radiation.h"
 
+#include "dsp/MathConstants.h"
 #include "tools/boardgen/Materials.h"
 
 #include <Eigen/Cholesky>
 
 #include <cmath>
 #include <map>
-#include <numbers>
 #include <utility>
 
 namespace norva::boardgen {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using norva::dsp::pi;
 
 // A patch of the board: its volume displacement per unit modal displacement and centre.
 struct Patch {

@@ -92,12 +92,12 @@ void SoundboardProcess(benchmark::State& state) {
   board.prepare(kRate);
   board.select(static_cast<ModelKind>(state.range(0)));
   board.setPerspective(0.3f, 0.5f);
-  std::vector<float> input(Soundboard::kPorts * Soundboard::kMaxBlock, 0.0f);
+  std::vector<float> input(kPorts * kMaxSection, 0.0f);
   for (std::size_t i = 0; i < input.size(); i += 7)
     input[i] = 0.01f;
   std::vector<float> left(kSection), right(kSection);
-  std::vector<float> ports(Soundboard::kPorts * Soundboard::kMaxBlock);
-  std::array<bool, Soundboard::kPorts> listening{};
+  std::vector<float> ports(kPorts * kMaxSection);
+  std::array<bool, kPorts> listening{};
   listening.fill(true);
   for (auto _ : state) {
     board.process(Soundboard::Bank::strings, input.data(), kSection, left, right, ports.data(),

@@ -112,20 +112,20 @@ void readModes(const juce::var& root, BoardData& board) {
   board.frequencyHz = doubles(frequencies);
   board.q = doubles(arrayOf(root, "q", n));
 
-  const Values& portShape = arrayOf(root, "portShape", static_cast<int>(BoardData::portCount));
+  const Values& portShape = arrayOf(root, "portShape", static_cast<int>(kPorts));
   for (int p = 0; p < portShape.size(); ++p)
     board.portShape[slot(p)] = floatRow(portShape[p], n, "portShape hat die falsche Länge");
 }
 
 void readKeys(const juce::var& root, BoardData& board) {
-  const int keys = static_cast<int>(BoardData::keyCount);
+  const int keys = static_cast<int>(kKeys);
   const int n = static_cast<int>(board.modeCount);
   const Values& keyPorts = arrayOf(root, "keyPorts", keys);
   const Values& keyShape = arrayOf(root, "keyShape", keys);
   const Values& mobility = arrayOf(root, "keyMobilityHigh", keys);
   const Values& length = arrayOf(root, "keyStringLength", keys);
 
-  board.keyShape.assign(BoardData::keyCount * board.modeCount, 0.0f);
+  board.keyShape.assign(kKeys * board.modeCount, 0.0f);
   for (int k = 0; k < keys; ++k) {
     const Values* entry = keyPorts[k].getArray();
     if (entry == nullptr)
@@ -135,7 +135,7 @@ void readKeys(const juce::var& root, BoardData& board) {
     port.lower = entry->size() > 0 ? toInt((*entry)[0]) : 0;
     port.upper = entry->size() > 1 ? toInt((*entry)[1]) : 0;
     port.blend = entry->size() > 2 ? toFloat((*entry)[2]) : 0.0f;
-    const int lastPort = static_cast<int>(BoardData::portCount) - 1;
+    const int lastPort = static_cast<int>(kPorts) - 1;
     if (port.lower < 0 || port.lower > lastPort || port.upper < 0 || port.upper > lastPort)
       fail("keyPorts außerhalb der Tore");
 
@@ -150,7 +150,7 @@ void readKeys(const juce::var& root, BoardData& board) {
 void readRadiationAndZones(const juce::var& root, BoardData& board) {
   const int n = static_cast<int>(board.modeCount);
   const juce::var& radiation = member(root, "radiation");
-  const Values& zones = arrayOf(root, "zones", static_cast<int>(BoardData::zoneCount));
+  const Values& zones = arrayOf(root, "zones", static_cast<int>(kZones));
   const char* const sets[] = {"close", "far"};
   const char* const sides[] = {"left", "right"};
 
@@ -178,7 +178,7 @@ void readRadiationAndZones(const juce::var& root, BoardData& board) {
 
 void readKnockAndFrame(const juce::var& root, BoardData& board) {
   const int n = static_cast<int>(board.modeCount);
-  const Values& knockShape = arrayOf(root, "knockShape", static_cast<int>(BoardData::zoneCount));
+  const Values& knockShape = arrayOf(root, "knockShape", static_cast<int>(kZones));
   for (int z = 0; z < knockShape.size(); ++z)
     board.knockShape[slot(z)] = floatRow(knockShape[z], n, "knockShape hat die falsche Länge");
 
@@ -194,7 +194,7 @@ void readPoints(const Values& values, std::array<BoardData::ViewPoint, Size>& ta
 }
 
 void readView(const juce::var& root, BoardData& board) {
-  const int keys = static_cast<int>(BoardData::keyCount);
+  const int keys = static_cast<int>(kKeys);
   const juce::var& view = member(root, "view");
   board.upright = static_cast<bool>(member(view, "upright"));
   const Values& outline = arrayOf(view, "outline", -1);
@@ -249,7 +249,7 @@ void readCalibration(const juce::var& root, BoardData& board) {
   board.stringLoad = number(calibration, "stringLoad");
   board.surfaceMass = number(calibration, "surfaceMass");
   const std::vector<double> zoneDb =
-      doubles(arrayOf(calibration, "zoneDb", static_cast<int>(BoardData::zoneCount)));
+      doubles(arrayOf(calibration, "zoneDb", static_cast<int>(kZones)));
   std::copy(zoneDb.begin(), zoneDb.end(), board.zoneDb.begin());
   board.reverberantShare = number(calibration, "reverberantShare");
   board.sympathetic = number(calibration, "sympathetic");

@@ -137,7 +137,7 @@ Stereo perform(PianoAction& a, const std::vector<Event>& events, std::size_t sam
 
 TEST(PianoAction, KeyRecordsStayWithinTheirSpreadsAndAreTheSameForEveryAction) {
   const auto a = prepared(), b = prepared(44100.0);
-  for (std::size_t k = 0; k < PianoAction::kKeys; ++k) {
+  for (std::size_t k = 0; k < kKeys; ++k) {
     SCOPED_TRACE(k);
     const PianoAction::KeyRecord& r = a->key(k);
     const double x = static_cast<double>(k) / 87.0;

@@ -181,7 +181,7 @@ TEST_P(EmbeddedBoard, GeneratedArraysKeepTheirMeanings) {
   EXPECT_NEAR(board.keyStringLength.back(), e.shortestString, 5e-7);
 
   const ScaleDesign& design = scaleDesign(e.kind);
-  for (std::size_t k = 0; k < BoardData::keyCount; ++k) {
+  for (std::size_t k = 0; k < kKeys; ++k) {
     // Speaking length of the note design, from the keyboard end to the bridge.
     const double length = computeNote(design, static_cast<int>(k) + 21, 440.0).length;
     EXPECT_NEAR(board.keyStringLength[k], length, 1e-5 * length) << k;
@@ -197,7 +197,7 @@ TEST_P(EmbeddedBoard, GeneratedArraysKeepTheirMeanings) {
   }
 
   // Ports sit at the port keys; a port key's shape row is its port's row.
-  for (std::size_t p = 0; p < BoardData::portCount; ++p) {
+  for (std::size_t p = 0; p < kPorts; ++p) {
     const auto key = static_cast<std::size_t>(e.portKeys[p] - 21);
     EXPECT_EQ(board.keyPorts[key].lower, static_cast<int>(p));
     EXPECT_EQ(board.keyPorts[key].upper, static_cast<int>(p));
@@ -205,7 +205,7 @@ TEST_P(EmbeddedBoard, GeneratedArraysKeepTheirMeanings) {
     EXPECT_TRUE(
         std::equal(board.portShape[p].begin(), board.portShape[p].end(), board.keyShapeRow(key)));
   }
-  for (std::size_t k = 0; k < BoardData::keyCount; ++k) {
+  for (std::size_t k = 0; k < kKeys; ++k) {
     const BoardData::KeyPort& port = board.keyPorts[k];
     const int note = static_cast<int>(k) + 21;
     if (port.lower == port.upper)

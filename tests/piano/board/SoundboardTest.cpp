@@ -15,15 +15,15 @@ using namespace norva::piano;
 namespace {
 
 constexpr double kRate = 48000.0;
-constexpr std::size_t kBlock = Soundboard::kMaxBlock;
+constexpr std::size_t kBlock = kMaxSection;
 
 struct Board {
   std::unique_ptr<Soundboard> board = std::make_unique<Soundboard>(embeddedBoards());
-  std::vector<float> input = std::vector<float>(Soundboard::kPorts * kBlock, 0.0f);
-  std::vector<float> ports = std::vector<float>(Soundboard::kPorts * kBlock, 0.0f);
+  std::vector<float> input = std::vector<float>(kPorts * kBlock, 0.0f);
+  std::vector<float> ports = std::vector<float>(kPorts * kBlock, 0.0f);
   std::vector<float> left = std::vector<float>(kBlock, 0.0f);
   std::vector<float> right = std::vector<float>(kBlock, 0.0f);
-  std::array<bool, Soundboard::kPorts> listening{};
+  std::array<bool, kPorts> listening{};
 
   Board() { board->prepare(kRate); }
   void process(std::size_t n, Soundboard::Bank bank = Soundboard::Bank::strings) {
@@ -122,7 +122,7 @@ TEST(Soundboard, ImpulseMatchesScalarReference) {
       tap7 += s.portTap[7 * N + m] * z[m].imag();
     }
     const double input = j == 0 ? 2.0 : 0.0;
-    tap7 += s.portGram[7 * Soundboard::kPorts + port] * input;
+    tap7 += s.portGram[7 * kPorts + port] * input;
     if (j == 0) {
       ASSERT_EQ(b.left[0], 0.0f);
       ASSERT_NEAR(b.ports[7 * kBlock], tap7, 1e-6 * std::abs(tap7));

@@ -13,7 +13,7 @@ using namespace norva::piano;
 namespace {
 
 constexpr double kRate = 48000.0;
-constexpr std::size_t kBlock = SympatheticResonance::kMaxBlock;
+constexpr std::size_t kBlock = kMaxSection;
 
 // The sympathetic strings of the small grand, all dampers on, with port motion on every port.
 struct Strings {
