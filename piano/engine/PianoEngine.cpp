@@ -12,8 +12,19 @@ namespace {
 using dsp::pi;
 // How long the soundboard stage keeps running after the last activity, seconds.
 constexpr double kTailSeconds = 1.5;
-// Pulses may be scheduled at most this many samples ahead of the ring position.
-constexpr int kPulseReach = 1792;
+// The action's two noise channels reach the soundboard's knock input at this level, through
+// the zones: the left channel (bass end) and the right (treble end) each feed the outer zone
+// of their side, the inner zone of their side and, a little, the inner zone of the other.
+constexpr float kActionKnockLevel = 0.0025f;
+constexpr float kActionOuterZone = 0.6f;
+constexpr float kActionInnerZone = 0.4f;
+constexpr float kActionCrossZone = 0.1f;
+// Share of both action channels that every zone radiates directly.
+constexpr float kActionZoneNoise = 0.25f * 0.025f;
+// Share of the action noise in the soundboard pair (the board radiates it as well).
+constexpr float kActionInBoard = 0.3f;
+// Gain of every section output against the board's own level (the frame, board and zones).
+constexpr float kSectionGain = 0.07f;
 // Impact noise below this amplitude is no longer rendered.
 constexpr float kNoiseFloor = 1e-6f;
 
@@ -64,14 +75,12 @@ void PianoEngine::prepare(double newSampleRate) {
   soundboard.prepare(newSampleRate);
   frame.prepare(newSampleRate, 16);
   action.prepare(newSampleRate);
+  pulses.prepare(newSampleRate);
 
   impactNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.004));
   sympatheticNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.08));
 
-  // One-pole 20 Hz high-pass of the direct channels.
-  directHighPass = dsp::filters::onePoleGain(std::min(0.49 * newSampleRate, 20.0), newSampleRate);
-  for (dsp::filters::OnePoleState& filter : directFilters)
-    filter.clear();
+  direct.prepare(newSampleRate);
   prepared = true;
   clock = 0;
   controlledUntil = 0;
@@ -87,22 +96,15 @@ void PianoEngine::reset() noexcept {
   soundboard.reset();
   frame.reset();
   action.reset();
-  for (Ring& ring : knockPulses)
-    ring.fill(0.0f);
-  for (Ring& ring : portPulses)
-    ring.fill(0.0f);
-  framePulse.fill(0.0f);
-  pulseRemaining = 0;
+  pulses.reset();
   knockEnergy = 0.0f;
   impactNoise.fill(0.0f);
   sympatheticNoise = 0.0f;
   keyStates.fill(KeyState{});
   for (auto& state : keyHighPass)
     state.fill({});
-  sympatheticLowPass.fill({});
-  sympatheticPrevious.fill(0.0f);
-  portFilterState.fill({});
-  directFilters.fill({});
+  portFilters.reset();
+  direct.reset();
   keyPeak.fill(0.0f);
   framePeak = 0.0f;
   tailSamples = 0;
@@ -158,19 +160,13 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
   outputLevel = static_cast<float>(std::pow(10.0, data.outputDb / 20.0));
   inverseOutputLevel = 1.0f / outputLevel;
 
-  // Second-order Butterworth low-pass at the board's crossover for the port forces.
-  const double fc = data.crossoverHz;
-  portFilter = dsp::filters::butterworthLowPass(fc, sampleTime);
-  portFilterState.fill({});
+  portFilters.setCrossover(data.crossoverHz, sampleTime);
 
   damperEngagement.fill(1.0);
   damperSettling.fill(false);
   damperRate.fill(50.0);
   damperSoftness.fill(1.0f);
   damperReference.fill(0.0f);
-  sympatheticHighPass = dsp::filters::smoothingForCutoff(fc, sampleTime);
-  sympatheticLowPass.fill({});
-  sympatheticPrevious.fill(0.0f);
   tailSamples = 0;
   updateSympatheticNotes(false);
   updatePanning();
@@ -244,24 +240,7 @@ void PianoEngine::setRegisterLevels(float bassDb, float trebleDb) noexcept {
 }
 
 void PianoEngine::updatePanning() noexcept {
-  for (std::size_t k = 0; k < kKeys; ++k) {
-    const double a = static_cast<double>(k) / static_cast<double>(kKeys - 1) - position;
-    const double b = 2.0 * width * a;
-    double left = 0.0, right = 0.0;
-    if (b < -1.0) {
-      left = 1.0;
-    } else if (b > 1.0) {
-      left = std::cos(pi / 2.0);
-      right = 1.0;
-    } else {
-      const double theta = (b + 1.0) * pi / 4.0;
-      left = std::cos(theta);
-      right = std::sin(theta);
-    }
-    const double d = 1.0 / (1.0 + 1.5 * a * a); // farther keys sound softer
-    panLeft[k] = static_cast<float>(d * left);
-    panRight[k] = static_cast<float>(d * right);
-  }
+  direct.setImage(width, position);
   if (!prepared)
     return;
   const BoardData& data = board();
@@ -335,8 +314,8 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   const double A = std::sqrt(static_cast<double>(knockEnergy) * knockEnergy + x * x) - knockEnergy;
   knockEnergy += static_cast<float>(A);
   for (std::size_t z = 0; z < kZones; ++z)
-    schedulePulse(knockPulses[z], 0.005, A * (z == zoneOfKey(k) ? 0.4 : 0.2), 0.004);
-  schedulePulse(framePulse, 0.0012, frameShare * A, 0.004);
+    pulses.knock(z, 0.005, A * (z == zoneOfKey(k) ? 0.4 : 0.2), 0.004);
+  pulses.frame(0.0012, frameShare * A, 0.004);
 
   action.keyDown(k, static_cast<float>(v),
                  static_cast<float>(s * actionNoise * inverseOutputLevel * data.knock *
@@ -386,15 +365,15 @@ void PianoEngine::finishRelease(std::size_t k, float r) noexcept {
                  willDamp);
     const double h = data.damperNoise * actionNoise * 8e-5 * (0.4 + 1.2 * r);
     for (std::size_t z = 0; z < kZones; ++z)
-      schedulePulse(knockPulses[z], 0.008, h * (z == zoneOfKey(k) ? 0.4 : 0.2), 0.006);
+      pulses.knock(z, 0.008, h * (z == zoneOfKey(k) ? 0.4 : 0.2), 0.006);
     extendTail(kTailSeconds);
   }
   // The damper falls in 8 ms at full release velocity and in 45 ms at zero.
   damperRate[k] = 1.0 / (0.008 + 0.037 * (1.0 - r));
   if (willDamp && keys[k].isSounding()) {
     const auto port = static_cast<std::size_t>(data.keyPorts[k].lower);
-    schedulePulse(portPulses[port], 0.006,
-                  actionNoise * inverseOutputLevel * data.damperNoise * 0.0015 * (r + 0.3), 0.0);
+    pulses.port(port, 0.006,
+                actionNoise * inverseOutputLevel * data.damperNoise * 0.0015 * (r + 0.3), 0.0);
     extendTail(kTailSeconds);
   }
 }
@@ -508,12 +487,12 @@ void PianoEngine::setSustainPedal(float value) noexcept {
   if (old < 0.5f && sustain >= 0.5f) {
     sympatheticNoise += static_cast<float>(3.6 * n);
     action.pedalDown(static_cast<float>(n), sustain);
-    schedulePulse(knockPulses[1], 0.008, 2.8 * 0.004 * n, 0.0);
-    schedulePulse(knockPulses[2], 0.008, 1.7 * 0.004 * n, 0.0);
+    pulses.knock(1, 0.008, 2.8 * 0.004 * n, 0.0);
+    pulses.knock(2, 0.008, 1.7 * 0.004 * n, 0.0);
     extendTail(kTailSeconds);
   } else if (old >= 0.3f && sustain < 0.3f) {
-    schedulePulse(knockPulses[1], 0.008, 0.004 * n, 0.0);
-    schedulePulse(knockPulses[2], 0.008, 0.6 * 0.004 * n, 0.0);
+    pulses.knock(1, 0.008, 0.004 * n, 0.0);
+    pulses.knock(2, 0.008, 0.6 * 0.004 * n, 0.0);
     action.pedalUp(static_cast<float>(n));
     extendTail(kTailSeconds);
   }
@@ -541,17 +520,6 @@ void PianoEngine::allNotesOff() noexcept {
   sustain = 0.0f;
   sostenuto = false;
   updateDampers();
-}
-
-void PianoEngine::schedulePulse(Ring& ring, double duration, double amount, double delay) noexcept {
-  const int d = static_cast<int>(std::floor(delay / sampleTime));
-  const int n =
-      std::min(std::max(static_cast<int>(std::floor(duration / sampleTime)), 2), kPulseReach - d);
-  // A raised-cosine pulse whose samples sum to `amount`.
-  for (int j = 0; j < n; ++j)
-    ring[(pulsePosition + static_cast<std::size_t>(d + j)) % kRing] +=
-        static_cast<float>(amount / n * (1.0 - std::cos(2.0 * pi * (j + 0.5) / n)));
-  pulseRemaining = std::max(pulseRemaining, d + n);
 }
 
 PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
@@ -593,7 +561,8 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
     const float m = g * keyModalLevel[k];
     const float c = keyHighPassCoefficient[k];
     auto [h1, h2] = keyHighPass[k];
-    const float pl = 0.012f * panLeft[k] * g, pr = 0.012f * panRight[k] * g;
+    const float pl = DirectPath::kLevel * direct.leftGain(k) * g;
+    const float pr = DirectPath::kLevel * direct.rightGain(k) * g;
     float peak = keyPeak[k];
     for (std::size_t i = 0; i < n; ++i) {
       const float x = keyScratch[i];
@@ -622,23 +591,9 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   if (anySounding)
     tailSamples = static_cast<int>(std::floor(kTailSeconds / sampleTime));
 
-  const bool pulses = pulseRemaining > 0;
-  if (pulses) {
-    const auto rate = static_cast<float>(sampleRate);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t r = (pulsePosition + i) % kRing;
-      for (std::size_t z = 0; z < kZones; ++z) {
-        knockInput[z][i] = knockPulses[z][r];
-        knockPulses[z][r] = 0.0f;
-      }
-      for (std::size_t p = 0; p < kPorts; ++p) {
-        portInput[p][i] += rate * portPulses[p][r];
-        portPulses[p][r] = 0.0f;
-      }
-      frameKnock[i] = 20.0f * rate * framePulse[r];
-      framePulse[r] = 0.0f;
-    }
-    pulseRemaining -= static_cast<int>(n);
+  const bool pulsesDue = pulses.pending();
+  if (pulsesDue) {
+    pulses.render(n, knockInput, portInput, frameKnock);
     extendTail(kTailSeconds);
   }
 
@@ -648,16 +603,16 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   if (actionActive) {
     action.process(span(actionLeft), span(actionRight));
     extendTail(kTailSeconds);
-    if (!pulses)
+    if (!pulsesDue)
       for (Block& block : knockInput)
         std::fill_n(block.data(), n, 0.0f);
     for (std::size_t i = 0; i < n; ++i) {
-      const float L = 0.0025f * actionLeft[i], R = 0.0025f * actionRight[i];
-      knockInput[0][i] += 0.6f * L;
-      knockInput[1][i] += 0.4f * L + 0.1f * R;
-      knockInput[2][i] += 0.1f * L + 0.4f * R;
-      knockInput[3][i] += 0.6f * R;
-      const float noise = 0.25f * 0.025f * (actionLeft[i] + actionRight[i]);
+      const float L = kActionKnockLevel * actionLeft[i], R = kActionKnockLevel * actionRight[i];
+      knockInput[0][i] += kActionOuterZone * L;
+      knockInput[1][i] += kActionInnerZone * L + kActionCrossZone * R;
+      knockInput[2][i] += kActionCrossZone * L + kActionInnerZone * R;
+      knockInput[3][i] += kActionOuterZone * R;
+      const float noise = kActionZoneNoise * (actionLeft[i] + actionRight[i]);
       for (Block& zone : zones)
         zone[i] += noise;
     }
@@ -683,33 +638,18 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   std::fill_n(soundboardLeft.data(), n, 0.0f);
   std::fill_n(soundboardRight.data(), n, 0.0f);
   if (tailSamples >= 1) {
-    const dsp::filters::BiquadCoefficients portCoefficients = portFilter;
-    for (std::size_t p = 0; p < kPorts; ++p) {
-      dsp::filters::BiquadState state = portFilterState[p];
-      for (std::size_t i = 0; i < n; ++i)
-        filteredPorts[p][i] = static_cast<float>(state.process(portInput[p][i], portCoefficients));
-      state.settle();
-      portFilterState[p] = state;
-    }
+    portFilters.lowPass(portInput, filteredPorts, n);
 
     const auto& listening = sympathetic.listeningPorts();
     soundboard.process(Soundboard::Bank::strings, filteredPorts[0].data(), n, span(soundboardLeft),
                        span(soundboardRight), portOutput[0].data(), listening,
-                       pulses || actionActive ? knockInput[0].data() : nullptr);
+                       pulsesDue || actionActive ? knockInput[0].data() : nullptr);
 
     const auto shimmer = static_cast<float>(data.shimmer * sampleRate);
-    for (std::size_t p = 0; p < kPorts; ++p) {
-      const float s = soundboard.portMobilityHigh(p) * shimmer;
-      dsp::filters::OnePoleState lp = sympatheticLowPass[p];
-      float previous = sympatheticPrevious[p];
-      for (std::size_t i = 0; i < n; ++i) {
-        const float y = portInput[p][i] - lp.smooth(portInput[p][i], sympatheticHighPass);
-        sympatheticInput[p][i] = s * (y - previous);
-        previous = y;
-      }
-      sympatheticLowPass[p] = lp;
-      sympatheticPrevious[p] = previous;
-    }
+    std::array<float, kPorts> drive{};
+    for (std::size_t p = 0; p < kPorts; ++p)
+      drive[p] = soundboard.portMobilityHigh(p) * shimmer;
+    portFilters.sympatheticDrive(portInput, drive, sympatheticInput, n);
     // The pedal's noise on the strings, sample by sample while it lasts (as the impact noise).
     const std::size_t noiseLength = samplesWhile(sympatheticNoise, sympatheticNoiseDecay, n,
                                                  [](float amplitude) { return amplitude > 1e-6f; });
@@ -729,39 +669,29 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
         tailSamples = std::max(tailSamples, static_cast<int>(n) + 1);
     }
 
-    const float G = 0.07f * outputGain * outputLevel;
+    const float G = kSectionGain * outputGain * outputLevel;
     for (std::size_t i = 0; i < n; ++i) {
       float u = 0.0f;
       for (std::size_t p = 0; p < kPorts; ++p)
         u += portInput[p][i];
       u *= inverseOutputLevel;
-      if (pulses)
+      if (pulsesDue)
         u += frameKnock[i];
       const float f = frame.processSample(u) * frameGain;
       framePeak = std::max(framePeak, std::abs(f));
-      soundboardLeft[i] = (soundboardLeft[i] + f + 0.3f * actionLeft[i]) * G;
-      soundboardRight[i] = (soundboardRight[i] + f + 0.3f * actionRight[i]) * G;
+      soundboardLeft[i] = (soundboardLeft[i] + f + kActionInBoard * actionLeft[i]) * G;
+      soundboardRight[i] = (soundboardRight[i] + f + kActionInBoard * actionRight[i]) * G;
     }
     tailSamples -= static_cast<int>(n);
   }
 
   for (std::size_t z = 0; z < kZones; ++z) {
-    const float gain = outputGain * 0.07f * outputLevel * zoneGain[z];
+    const float gain = outputGain * kSectionGain * outputLevel * zoneGain[z];
     for (std::size_t i = 0; i < n; ++i)
       zones[z][i] *= gain;
   }
 
-  for (std::size_t channel = 0; channel < 2; ++channel) {
-    dsp::filters::OnePoleState filter = directFilters[channel];
-    Block& block = channel == 0 ? directLeft : directRight;
-    const float g = directHighPass;
-    for (std::size_t i = 0; i < n; ++i)
-      block[i] = filter.highPass(block[i], g) * outputGain;
-    // As the port filters: a state this small is silence. Left alone it would hum forever
-    // at -700 dB, so that the engine never counted as quiet.
-    filter.settle();
-    directFilters[channel] = filter;
-  }
+  direct.process(directLeft, directRight, n, outputGain);
 
   finishSection(n);
   return section;
@@ -785,14 +715,13 @@ std::size_t PianoEngine::samplesToNextChange() const noexcept {
 }
 
 bool PianoEngine::isQuiet() const noexcept {
-  if (!prepared || tailSamples >= 1 || pulseRemaining > 0 || action.isActive())
+  if (!prepared || tailSamples >= 1 || pulses.pending() || action.isActive())
     return false;
   for (const float amplitude : impactNoise)
     if (amplitude >= kNoiseFloor)
       return false;
-  for (const dsp::filters::OnePoleState& filter : directFilters)
-    if (!filter.atRest())
-      return false;
+  if (!direct.atRest())
+    return false;
   for (std::size_t k = 0; k < kKeys; ++k)
     if (keys[k].isSounding() || keyStates[k].releasing)
       return false;
@@ -830,7 +759,7 @@ void PianoEngine::finishSection(std::size_t n) noexcept {
   if (controlledUntil < clock && !controlsBusy())
     controlledUntil = clock;
   // The pulse ring moves on whether or not any pulses were due.
-  pulsePosition = (pulsePosition + n) % kRing;
+  pulses.advance(n);
   publishCountdown -= static_cast<int>(n);
   if (publishCountdown < 1)
     publishActivity();

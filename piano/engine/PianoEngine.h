@@ -7,7 +7,11 @@
 #include "dsp/modal/ModalBank.h"
 #include "piano/action/PianoAction.h"
 #include "piano/board/Soundboard.h"
+#include "piano/engine/DirectPath.h"
 #include "piano/engine/EngineActivity.h"
+#include "piano/engine/PortFilters.h"
+#include "piano/engine/PulseRings.h"
+#include "piano/engine/SectionBlock.h"
 #include "piano/model/Keyboard.h"
 #include "piano/strings/PianoKey.h"
 #include "piano/strings/SympatheticResonance.h"
@@ -22,7 +26,6 @@ namespace norva::piano {
 // The piano engine. Every call runs on the audio thread (or while processing is stopped).
 class PianoEngine {
 public:
-  static constexpr std::size_t kRing = 2048;        // pulse ring length, samples
   static constexpr std::int64_t kControlTick = 128; // samples between damper and glide moves
 
   // The eight signals of one section, valid until the next renderSection.
@@ -129,13 +132,11 @@ private:
     double sinceUp = 10.0;
     double gapBefore = 10.0;
   };
-  using Block = std::array<float, kMaxSection>;
-  using Ring = std::array<float, kRing>;
+  using Block = SectionBlock;
 
   std::int64_t samplesUntilRelease(const KeyState& state) const noexcept;
   void updatePanning() noexcept;
   void updateSympatheticNotes(bool revoicing) noexcept;
-  void schedulePulse(Ring& ring, double duration, double amount, double delay) noexcept;
   void finishRelease(std::size_t k, float velocity) noexcept;
   void advanceKeyTimers(std::size_t count) noexcept;
   void moveDampers(std::size_t count) noexcept;
@@ -161,9 +162,7 @@ private:
   Voicing voicing;
   double velocityCurve = 1.0;
   double sampleTime = 1.0 / 48000.0;
-  std::array<float, kKeys> panLeft{}, panRight{};
-  std::array<dsp::filters::OnePoleState, 2> directFilters{}; // 20 Hz high-pass, left and right
-  float directHighPass = 0.0f;                               // its gain coefficient
+  DirectPath direct;
   ModelKind model = ModelKind::smallGrand;
   float width = 0.7f;
   float position = 0.5f;
@@ -177,14 +176,11 @@ private:
   std::array<Block, kPorts> portInput{}, sympatheticOutput{}, portOutput{}, sympatheticInput{};
   std::array<Block, kZones> zones{};
   Block soundboardLeft{}, soundboardRight{}, directLeft{}, directRight{};
-  std::array<dsp::filters::OnePoleState, kPorts> sympatheticLowPass{};
-  std::array<float, kPorts> sympatheticPrevious{};
   std::array<float, kZones> zoneGain{};
   std::array<std::array<float, PianoChorus::kMaxPartials>, kKeys> partialLevels{};
   std::array<float, kKeys> keyModalLevel{}, keyZoneLevel{};
   std::array<std::array<dsp::filters::OnePoleState, 2>, kKeys> keyHighPass{};
   std::array<float, kKeys> keyHighPassCoefficient{};
-  float sympatheticHighPass = 0.0f;
   int tailSamples = 0;
   std::array<double, kKeys> damperEngagement{};
   std::array<bool, kKeys> damperSettling{}; // travelled in the last section, not yet settled
@@ -203,20 +199,15 @@ private:
   std::array<float, kKeys> registerGain{};
   bool registerGainsValid = false;
   float inverseOutputLevel = 1.0f;
-  dsp::filters::BiquadCoefficients portFilter{};
-  std::array<dsp::filters::BiquadState, kPorts> portFilterState{};
+  PortFilters portFilters;
   std::array<Block, kPorts> filteredPorts{};
   std::array<float, kZones> impactNoise{};
   float impactNoiseDecay = 0.0f;
   float sympatheticNoise = 0.0f;
   float sympatheticNoiseDecay = 0.0f;
-  std::array<Ring, kZones> knockPulses{};
-  std::array<Ring, kPorts> portPulses{};
-  Ring framePulse{};
+  PulseRings pulses;
   Block frameKnock{};
   std::array<Block, kZones> knockInput{};
-  std::size_t pulsePosition = 0;
-  int pulseRemaining = 0;
   float knockEnergy = 0.0f;
   std::uint32_t randomState = 0x9E3779B9u;
   double sampleRate = 48000.0;

@@ -1,0 +1,66 @@
+#include "piano/engine/PulseRings.h"
+
+#include "dsp/MathConstants.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace norva::piano {
+
+namespace {
+
+using dsp::pi;
+
+// Gain of the frame's pulse into the frame modes, against a port pulse's force on the board
+// (the frame's knock is voiced by its share, BoardData::knockShares, times this).
+constexpr float kFrameKnockGain = 20.0f;
+
+} // namespace
+
+void PulseRings::prepare(double newSampleRate) noexcept {
+  sampleRate = newSampleRate;
+  sampleTime = 1.0 / newSampleRate;
+}
+
+void PulseRings::reset() noexcept {
+  for (Ring& ring : knocks)
+    ring.fill(0.0f);
+  for (Ring& ring : ports)
+    ring.fill(0.0f);
+  framePulse.fill(0.0f);
+  remaining = 0;
+}
+
+void PulseRings::schedule(Ring& ring, double duration, double amount, double delay) noexcept {
+  const int d = static_cast<int>(std::floor(delay / sampleTime));
+  const int n =
+      std::min(std::max(static_cast<int>(std::floor(duration / sampleTime)), 2), kReach - d);
+  // A raised-cosine pulse whose samples sum to `amount`.
+  for (int j = 0; j < n; ++j)
+    ring[(position + static_cast<std::size_t>(d + j)) % kLength] +=
+        static_cast<float>(amount / n * (1.0 - std::cos(2.0 * pi * (j + 0.5) / n)));
+  remaining = std::max(remaining, d + n);
+}
+
+void PulseRings::render(std::size_t n, std::array<SectionBlock, kZones>& knockInput,
+                        std::array<SectionBlock, kPorts>& portInput,
+                        SectionBlock& frameKnock) noexcept {
+  // A pulse holds force per sample; as a force it scales with the rate.
+  const auto rate = static_cast<float>(sampleRate);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t r = (position + i) % kLength;
+    for (std::size_t z = 0; z < kZones; ++z) {
+      knockInput[z][i] = knocks[z][r];
+      knocks[z][r] = 0.0f;
+    }
+    for (std::size_t p = 0; p < kPorts; ++p) {
+      portInput[p][i] += rate * ports[p][r];
+      ports[p][r] = 0.0f;
+    }
+    frameKnock[i] = kFrameKnockGain * rate * framePulse[r];
+    framePulse[r] = 0.0f;
+  }
+  remaining -= static_cast<int>(n);
+}
+
+} // namespace norva::piano
