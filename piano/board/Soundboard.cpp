@@ -220,6 +220,14 @@ std::span<const std::complex<float>> Soundboard::bridgeCoupling(int keyIndex) co
   return {current->bridgeCoupling.data() + k * kPartials, kPartials};
 }
 
+std::span<const std::complex<float>> Soundboard::bridgeCoupling(ModelKind kind,
+                                                                int keyIndex) const noexcept {
+  const int i = static_cast<int>(kind);
+  const Setup& setup = setups[static_cast<std::size_t>(i >= 0 && i < kModelCount ? i : 0)];
+  const auto k = static_cast<std::size_t>(std::clamp(keyIndex, 0, static_cast<int>(kKeys) - 1));
+  return {setup.bridgeCoupling.data() + k * kPartials, kPartials};
+}
+
 float Soundboard::modeLevel(std::size_t m) const noexcept {
   return std::sqrt(re0[m] * re0[m] + im0[m] * im0[m] + re1[m] * re1[m] + im1[m] * im1[m]);
 }

@@ -63,6 +63,9 @@ public:
   const BoardData& data() const noexcept { return *current->data; }
   // The 128 bridge couplings of a key (index 0..87) in the current model.
   std::span<const std::complex<float>> bridgeCoupling(int keyIndex) const noexcept;
+  // The same in any model; unchanged from one prepare to the next, so other threads may read
+  // it while the audio thread plays.
+  std::span<const std::complex<float>> bridgeCoupling(ModelKind kind, int keyIndex) const noexcept;
   // High-frequency mobility of a port.
   float portMobilityHigh(std::size_t port) const noexcept {
     return current->portMobilityHigh[port];

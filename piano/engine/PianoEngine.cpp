@@ -55,7 +55,7 @@ std::size_t samplesWhile(float amplitude, float decay, std::size_t limit, Sounds
 } // namespace
 
 PianoEngine::PianoEngine(const BoardSet& boards)
-    : activity(std::make_unique<EngineActivity>()), soundboard(boards) {
+    : activity(std::make_unique<EngineActivity>()), soundboard(boards), boardSet(boards) {
   damperEngagement.fill(1.0);
   damperRate.fill(50.0);
   damperSoftness.fill(1.0f);
@@ -69,6 +69,7 @@ void PianoEngine::prepare(double newSampleRate) {
 
   sampleRate = newSampleRate;
   sampleTime = 1.0 / newSampleRate;
+  modeLibrary.stop(); // its worker reads the soundboard's couplings
   for (PianoKey& key : keys)
     key.prepare(newSampleRate);
   sympathetic.prepare(newSampleRate);
@@ -77,6 +78,8 @@ void PianoEngine::prepare(double newSampleRate) {
   action.prepare(newSampleRate);
   pulses.prepare(newSampleRate);
 
+  // The lengths of the knock, frame, release and pedal pulses, seconds (see their callers).
+  pulses.prepareShapes({0.005, 0.0012, 0.008, 0.006});
   impactNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.004));
   sympatheticNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.08));
 
@@ -87,6 +90,7 @@ void PianoEngine::prepare(double newSampleRate) {
   setModel(model);
   updatePanning();
   publishCountdown = static_cast<int>(std::floor(0.02 / sampleTime));
+  modeLibrary.prepare(newSampleRate, soundboard, boardSet, {model, voicing});
 }
 
 void PianoEngine::reset() noexcept {
@@ -121,6 +125,7 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
   model = kind;
   if (!prepared)
     return;
+  modeLibrary.request({model, voicing});
   const ScaleDesign& design = scaleDesign(kind);
   soundboard.select(kind);
   soundboard.setPerspective(perspective[0], perspective[1]);
@@ -196,6 +201,8 @@ void PianoEngine::setVoicing(const Voicing& newVoicing) noexcept {
                        newVoicing.sustain != voicing.sustain ||
                        newVoicing.trebleDamping != voicing.trebleDamping;
   voicing = newVoicing;
+  if (prepared)
+    modeLibrary.request({model, voicing});
   // A voicing change keeps the strings' vibration: moving a knob must not cut the ringing.
   if (rebuild && prepared)
     updateSympatheticNotes(true);
@@ -295,7 +302,7 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   stroke.voicing = voicing;
   const double r2 = random();
   stroke.voicing.hardness *= 1.0 + 0.04 * r2;
-  keys[k].strike(stroke);
+  keys[k].strike(stroke, designedModes ? modeLibrary.find(k, {model, voicing}) : nullptr);
 
   activity->storeFloat(EngineActivity::kVelocity + k, e);
   activity->countStrike(k);

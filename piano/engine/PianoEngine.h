@@ -9,6 +9,7 @@
 #include "piano/board/Soundboard.h"
 #include "piano/engine/DirectPath.h"
 #include "piano/engine/EngineActivity.h"
+#include "piano/engine/KeyModeLibrary.h"
 #include "piano/engine/PortFilters.h"
 #include "piano/engine/PulseRings.h"
 #include "piano/engine/SectionBlock.h"
@@ -105,6 +106,11 @@ public:
   const Soundboard& getSoundboard() const noexcept { return soundboard; }
   // The sympathetic strings.
   const SympatheticResonance& getSympathetic() const noexcept { return sympathetic; }
+  // The keys' modes designed ahead of time.
+  const KeyModeLibrary& getModeLibrary() const noexcept { return modeLibrary; }
+  // Whether strokes take the modes designed ahead of time (the default) or always design
+  // their own; both give the same samples.
+  void useDesignedModes(bool use) noexcept { designedModes = use; }
   // Number of sounding keys.
   int countSoundingKeys() const noexcept;
   // Gain of the zone signals in a dry render: 1.2 / (pi * surface mass).
@@ -159,6 +165,9 @@ private:
   std::array<KeyState, kKeys> keyStates{};
   SympatheticResonance sympathetic;
   Soundboard soundboard;
+  BoardSet boardSet;
+  KeyModeLibrary modeLibrary; // after the soundboard, whose couplings its worker reads
+  bool designedModes = true;
   Voicing voicing;
   double velocityCurve = 1.0;
   double sampleTime = 1.0 / 48000.0;

@@ -1,15 +1,11 @@
 #include "piano/engine/PulseRings.h"
 
-#include "dsp/MathConstants.h"
-
 #include <algorithm>
 #include <cmath>
 
 namespace norva::piano {
 
 namespace {
-
-using dsp::pi;
 
 // Gain of the frame's pulse into the frame modes, against a port pulse's force on the board
 // (the frame's knock is voiced by its share, BoardData::knockShares, times this).
@@ -22,6 +18,15 @@ void PulseRings::prepare(double newSampleRate) noexcept {
   sampleTime = 1.0 / newSampleRate;
 }
 
+void PulseRings::prepareShapes(std::initializer_list<double> durations) noexcept {
+  std::array<int, PulseShapes::kSlots> lengths{};
+  std::size_t count = 0;
+  for (const double seconds : durations)
+    if (count < lengths.size())
+      lengths[count++] = pulseLength(seconds);
+  shapes.prepare(std::span<const int>(lengths.data(), count));
+}
+
 void PulseRings::reset() noexcept {
   for (Ring& ring : knocks)
     ring.fill(0.0f);
@@ -31,14 +36,24 @@ void PulseRings::reset() noexcept {
   remaining = 0;
 }
 
+int PulseRings::pulseLength(double seconds) const noexcept {
+  return std::max(static_cast<int>(std::floor(seconds / sampleTime)), 2);
+}
+
 void PulseRings::schedule(Ring& ring, double duration, double amount, double delay) noexcept {
   const int d = static_cast<int>(std::floor(delay / sampleTime));
-  const int n =
-      std::min(std::max(static_cast<int>(std::floor(duration / sampleTime)), 2), kReach - d);
-  // A raised-cosine pulse whose samples sum to `amount`.
-  for (int j = 0; j < n; ++j)
-    ring[(position + static_cast<std::size_t>(d + j)) % kLength] +=
-        static_cast<float>(amount / n * (1.0 - std::cos(2.0 * pi * (j + 0.5) / n)));
+  const int n = std::min(pulseLength(duration), kReach - d);
+  // A raised-cosine pulse whose samples sum to `amount`; the shape is taken from the table
+  // when its length was prepared (the same values, computed once).
+  if (const double* shape = shapes.find(n)) {
+    for (int j = 0; j < n; ++j)
+      ring[(position + static_cast<std::size_t>(d + j)) % kLength] +=
+          static_cast<float>(amount / n * shape[j]);
+  } else {
+    for (int j = 0; j < n; ++j)
+      ring[(position + static_cast<std::size_t>(d + j)) % kLength] +=
+          static_cast<float>(amount / n * PulseShapes::value(j, n));
+  }
   remaining = std::max(remaining, d + n);
 }
 

@@ -3,11 +3,13 @@
 // (forces at the bridge) and one for the iron frame.
 #pragma once
 
+#include "piano/engine/PulseShapes.h"
 #include "piano/engine/SectionBlock.h"
 #include "piano/model/Keyboard.h"
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 
 namespace norva::piano {
 
@@ -22,6 +24,9 @@ public:
 
   // Fixes the sample rate.
   void prepare(double sampleRate) noexcept;
+  // Computes ahead the pulse shapes of these durations (seconds) at the prepared rate, so
+  // that scheduling a pulse of one of them evaluates no cosine.
+  void prepareShapes(std::initializer_list<double> durations) noexcept;
   // Clears every ring and pending pulse (the read position stays).
   void reset() noexcept;
 
@@ -52,10 +57,13 @@ private:
   using Ring = std::array<float, kLength>;
 
   void schedule(Ring& ring, double duration, double amount, double delay) noexcept;
+  // Length in samples of a pulse of this duration, at least 2.
+  int pulseLength(double seconds) const noexcept;
 
   std::array<Ring, kZones> knocks{};
   std::array<Ring, kPorts> ports{};
   Ring framePulse{};
+  PulseShapes shapes;
   std::size_t position = 0; // read position, 0..kLength-1
   int remaining = 0;        // samples of scheduled pulses still ahead
   double sampleRate = 48000.0;

@@ -3,6 +3,7 @@
 
 #include "dsp/AlignedBuffer.h"
 #include "piano/model/PianoModel.h"
+#include "piano/strings/KeyModes.h"
 
 #include <complex>
 #include <cstddef>
@@ -18,9 +19,9 @@ namespace norva::piano {
 class PianoChorus {
 public:
   // Most partials built per key.
-  static constexpr std::size_t kMaxPartials = 128;
+  static constexpr std::size_t kMaxPartials = KeyModes::kMaxPartials;
   // Most modes: three strings and one companion per partial.
-  static constexpr std::size_t kMaxModes = 512;
+  static constexpr std::size_t kMaxModes = KeyModes::kMaxModes;
   // Samples over which the glide's smoothing moves 15 % of the way to its target.
   static constexpr std::size_t kGlideBlock = 256;
   // Most sub-steps a sample can be split into while the hammer touches the strings.
@@ -35,6 +36,9 @@ public:
                  std::span<const double> detuneCents,
                  std::span<const std::complex<float>> bridgeCoupling,
                  std::span<const float> partialLevels) noexcept;
+  // Installs modes designed ahead of time for this sample rate: the same as configure with
+  // the design's inputs, without designing anything.
+  void install(const KeyModes& designed) noexcept;
   // Sets how many strings the hammer strikes (clamped to 1..stringCount).
   void setStruckStrings(int count) noexcept;
   // Recomputes input and tap weights for the struck strings.
@@ -79,18 +83,18 @@ public:
   // Strings the hammer strikes.
   int struckStrings() const noexcept { return struckCount; }
   // Continuous-time pole of mode j (decay <= 0, angular frequency rad/s), without damper.
-  std::complex<double> pole(std::size_t j) const noexcept { return poles[j]; }
+  std::complex<double> pole(std::size_t j) const noexcept { return modes.poles[j]; }
   // Per-sample pole of mode j as used now.
   std::complex<float> currentPole(std::size_t j) const noexcept { return {poleRe[j], poleIm[j]}; }
   // Per-sample pole of mode j before the glide.
   std::complex<float> basePole(std::size_t j) const noexcept { return {baseRe[j], baseIm[j]}; }
   // 0-based partial index of mode j.
-  int partialOf(std::size_t j) const noexcept { return partialIndex[j]; }
+  int partialOf(std::size_t j) const noexcept { return modes.partialIndex[j]; }
   // True for the companion mode of a partial.
-  bool isCompanion(std::size_t j) const noexcept { return companion[j] != 0; }
+  bool isCompanion(std::size_t j) const noexcept { return modes.companion[j] != 0; }
   // Output weights of mode j: (applied to the real part, applied to the imaginary part).
   std::complex<float> outputWeight(std::size_t j) const noexcept {
-    return {outputRe[j], outputIm[j]};
+    return {modes.outputRe[j], modes.outputIm[j]};
   }
   // Complex input weight of mode j.
   std::complex<float> input(std::size_t j) const noexcept { return {inputRe[j], inputIm[j]}; }
@@ -99,32 +103,23 @@ public:
 
 private:
   float advanceWith(const float* re, const float* im) noexcept;
+  void takeModes(std::size_t previousCount) noexcept;
 
   double sampleTime = 1.0 / 48000.0;
   std::size_t modeCount = 0;
   std::size_t paddedCount = 0;
   int stringCount = 1;
   int struckCount = 1;
-  double damperRate = 0.0;
-  double companionLevel = 0.0;
   double damperEngagement = -1.0;
 
-  dsp::AlignedBuffer<std::complex<double>> poles;
-  dsp::AlignedBuffer<double> damperWeight;
-  dsp::AlignedBuffer<std::complex<double>> eigen; // kMaxModes x 3, row per mode
-  dsp::AlignedBuffer<std::complex<double>> eigenNorm;
-  dsp::AlignedBuffer<double> partialLevel;
-  dsp::AlignedBuffer<float> partialTap;
-  dsp::AlignedBuffer<std::uint16_t> partialIndex;
-  dsp::AlignedBuffer<std::uint8_t> companion;
-  dsp::AlignedBuffer<float> poleRe, poleIm, baseRe, baseIm, phaseStep, glideWeight;
-  double glideCoefficient = 0.0;
+  KeyModes modes; // the design in use
+  dsp::AlignedBuffer<float> poleRe, poleIm, baseRe, baseIm;
   double glide = 0.0;
   double glideSmoothed = 0.0;
   dsp::AlignedBuffer<float> stateRe, stateIm, strikeRe, strikeIm;
   bool striking = false;
-  dsp::AlignedBuffer<float> inputRe, inputIm, outputIm, outputRe, tapIm, tapRe;
-  dsp::AlignedBuffer<float> scratch; // 64 samples x 8 lanes
+  dsp::AlignedBuffer<float> inputRe, inputIm, tapIm, tapRe; // for the strings struck
+  dsp::AlignedBuffer<float> scratch;                        // 64 samples x 8 lanes
   dsp::AlignedBuffer<std::uint8_t> groupSilent;
   float lastTap = 0.0f;
   dsp::AlignedBuffer<float> subRe, subIm; // per-sub-step poles

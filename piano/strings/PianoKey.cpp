@@ -21,6 +21,24 @@ using dsp::pi;
 constexpr double kStepsPerContact = 32.0;   // steps over the shortest possible contact
 constexpr double kStepsPerReflection = 6.0; // steps over the near reflection's round trip
 
+// The detuning in cents of each unison string: spread by `unison` around the pitch, with a
+// little per-key variation.
+std::array<double, 3> unisonDetune(const NoteParameters& note, double unison) noexcept {
+  const double U = unison;
+  std::array<double, 3> h{};
+  for (int k = 0; k < 3; ++k)
+    h[static_cast<std::size_t>(k)] = noteHash(note.note, k * 78.233);
+  switch (std::clamp(note.stringCount, 1, 3)) {
+  case 3:
+    return {(-1.0 + 0.6 * (h[0] - 0.5)) * U, 0.6 * (h[1] - 0.5) * U,
+            (1.0 + 0.6 * (h[2] - 0.5)) * U};
+  case 2:
+    return {(-0.5 + 0.6 * (h[0] - 0.5)) * U, (0.5 + 0.6 * (h[1] - 0.5)) * U, 0.0};
+  default:
+    return {0.6 * (h[0] - 0.5) * U, 0.0, 0.0};
+  }
+}
+
 } // namespace
 
 void PianoKey::prepare(double sampleRate) {
@@ -66,26 +84,20 @@ void PianoKey::setLongitudinalCoupling(double coupling) noexcept {
   updateLongitudinal();
 }
 
-void PianoKey::strike(const Strike& stroke) noexcept {
+void PianoKey::designModes(KeyModes& modes, double sampleRate, const NoteParameters& note,
+                           const Voicing& voicing, std::span<const std::complex<float>> coupling,
+                           std::span<const float> levels) noexcept {
+  designKeyModes(modes, 1.0 / sampleRate, note, voicing, unisonDetune(note, voicing.unison),
+                 coupling, levels);
+}
+
+void PianoKey::strike(const Strike& stroke, const KeyModes* designed) noexcept {
   if (!sounding || !configured) {
-    const double U = stroke.voicing.unison;
-    std::array<double, 3> h{};
-    for (int k = 0; k < 3; ++k)
-      h[static_cast<std::size_t>(k)] = noteHash(note.note, k * 78.233);
-    std::array<double, 3> detune{};
-    switch (std::clamp(note.stringCount, 1, 3)) {
-    case 3:
-      detune = {(-1.0 + 0.6 * (h[0] - 0.5)) * U, 0.6 * (h[1] - 0.5) * U,
-                (1.0 + 0.6 * (h[2] - 0.5)) * U};
-      break;
-    case 2:
-      detune = {(-0.5 + 0.6 * (h[0] - 0.5)) * U, (0.5 + 0.6 * (h[1] - 0.5)) * U, 0.0};
-      break;
-    default:
-      detune = {0.6 * (h[0] - 0.5) * U, 0.0, 0.0};
-      break;
-    }
-    chorus.configure(note, stroke.voicing, detune, bridgeCoupling, partialLevels);
+    if (designed != nullptr)
+      chorus.install(*designed);
+    else
+      chorus.configure(note, stroke.voicing, unisonDetune(note, stroke.voicing.unison),
+                       bridgeCoupling, partialLevels);
     configured = true;
   }
 

@@ -35,8 +35,16 @@ public:
   // The strings (for inspection).
   const PianoChorus& getChorus() const noexcept { return chorus; }
 
-  // Strikes the key; a sounding key keeps its vibration and the stroke adds to it.
-  void strike(const Strike& stroke) noexcept;
+  // Strikes the key; a sounding key keeps its vibration and the stroke adds to it. A silent
+  // key takes `designed` as its modes when given (they must be what designModes gives for this
+  // key's note, coupling and levels, the stroke's voicing and the prepared rate), else it
+  // designs them itself.
+  void strike(const Strike& stroke, const KeyModes* designed = nullptr) noexcept;
+  // Designs the modes a silent key of this note takes at a stroke with this voicing.
+  static void designModes(KeyModes& modes, double sampleRate, const NoteParameters& note,
+                          const Voicing& voicing,
+                          std::span<const std::complex<float>> bridgeCoupling,
+                          std::span<const float> partialLevels) noexcept;
   // Damper engagement 0 (off) .. 1 (on the strings); applies only while sounding. Small
   // steps are gathered unless the damper has `settled` at the end of its travel.
   void setDamperEngagement(double engagement, bool settled = false) noexcept;

@@ -236,37 +236,39 @@ TEST(PianoEngine, RandomStormsStayCleanAndNeverAllocate) {
       int violations = 0;
       for (int block = 0; block < 400; ++block) {
         const int events = static_cast<int>(unit(random) * 6.0f);
-        for (int e = 0; e < events; ++e) {
-          const float choice = unit(random);
-          if (choice < 0.45f) {
-            engine->noteOn(note(random), unit(random));
-          } else if (choice < 0.8f) {
-            engine->noteOff(note(random), unit(random));
-          } else if (choice < 0.88f) {
-            engine->setSustainPedal(unit(random));
-          } else if (choice < 0.91f) {
-            engine->setSostenutoPedal(unit(random) < 0.5f);
-          } else if (choice < 0.94f) {
-            engine->setUnaCorda(unit(random) < 0.5f);
-          } else if (choice < 0.97f) {
-            engine->setStereoImage(unit(random), unit(random));
-            engine->setPerspective(unit(random), unit(random));
-            engine->setRegisterLevels(unit(random) * 12.0f - 6.0f, unit(random) * 12.0f - 6.0f);
-            engine->setDynamics(unit(random) * 4.0f);
-            engine->setActionNoise(unit(random) * 4.0f);
-          } else if (choice < 0.99f) {
-            Voicing voicing;
-            voicing.hardness = std::pow(4.0, unit(random) * 2.0 - 1.0);
-            voicing.unison = unit(random);
-            voicing.sustain = 0.5 + unit(random);
-            voicing.trebleDamping = 0.5 + unit(random);
-            voicing.inharmonicity = 0.5 + unit(random);
-            norva::testing::AllocationGuard guard;
-            engine->setVoicing(voicing);
-            violations += guard.violations();
-          } else {
-            engine->allNotesOff();
+        {
+          norva::testing::AllocationGuard eventGuard; // strokes, pedals and setters too
+          for (int e = 0; e < events; ++e) {
+            const float choice = unit(random);
+            if (choice < 0.45f) {
+              engine->noteOn(note(random), unit(random));
+            } else if (choice < 0.8f) {
+              engine->noteOff(note(random), unit(random));
+            } else if (choice < 0.88f) {
+              engine->setSustainPedal(unit(random));
+            } else if (choice < 0.91f) {
+              engine->setSostenutoPedal(unit(random) < 0.5f);
+            } else if (choice < 0.94f) {
+              engine->setUnaCorda(unit(random) < 0.5f);
+            } else if (choice < 0.97f) {
+              engine->setStereoImage(unit(random), unit(random));
+              engine->setPerspective(unit(random), unit(random));
+              engine->setRegisterLevels(unit(random) * 12.0f - 6.0f, unit(random) * 12.0f - 6.0f);
+              engine->setDynamics(unit(random) * 4.0f);
+              engine->setActionNoise(unit(random) * 4.0f);
+            } else if (choice < 0.99f) {
+              Voicing voicing;
+              voicing.hardness = std::pow(4.0, unit(random) * 2.0 - 1.0);
+              voicing.unison = unit(random);
+              voicing.sustain = 0.5 + unit(random);
+              voicing.trebleDamping = 0.5 + unit(random);
+              voicing.inharmonicity = 0.5 + unit(random);
+              engine->setVoicing(voicing);
+            } else {
+              engine->allNotesOff();
+            }
           }
+          violations += eventGuard.violations();
         }
         const auto count = static_cast<std::size_t>(1 + unit(random) * 255.0f);
         norva::testing::AllocationGuard guard;

@@ -1,0 +1,75 @@
+// The cost of a ten-note chord arriving inside one 64-sample block at 48 kHz: the ten
+// note-ons and the rendering of that block, on silent keys (each stroke installs its modes).
+//
+//   build/bench/bench_note_on --benchmark_counters_tabular=true
+#include "bench/BenchClock.h"
+#include "piano/board/documents/BoardDocuments.h"
+#include "piano/engine/PianoEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace norva;
+using namespace norva::piano;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr std::size_t kBlock = 64;
+constexpr double kBudget = static_cast<double>(kBlock) / kRate; // 1.33 ms
+
+// A chord of ten notes spread over about three octaves, rooted at `root`.
+constexpr int kChord[] = {0, 7, 12, 16, 19, 24, 28, 31, 36, 40};
+
+// Arguments: model (0 small grand, 1 upright, 2 concert grand); designed modes (1) or modes
+// designed at every stroke on the audio thread (0).
+void ChordNoteOn(benchmark::State& state) {
+  auto engine = std::make_unique<PianoEngine>(embeddedBoards());
+  engine->setModel(static_cast<ModelKind>(state.range(0)));
+  engine->prepare(kRate);
+  engine->useDesignedModes(state.range(1) != 0);
+  double total = 0.0, worst = 0.0, worstStrokes = 0.0;
+  int chords = 0;
+  for (auto _ : state) {
+    engine->reset();
+    const int root = 21 + (chords * 5) % 48; // every chord on other keys
+    const double start = bench::threadSeconds();
+    for (const int offset : kChord)
+      engine->noteOn(root + offset, 0.75f);
+    const double struck = bench::threadSeconds();
+    benchmark::DoNotOptimize(engine->renderSection(kBlock).directLeft.data());
+    const double seconds = bench::threadSeconds() - start;
+    state.SetIterationTime(seconds);
+    total += seconds;
+    worst = std::max(worst, seconds);
+    worstStrokes = std::max(worstStrokes, struck - start);
+    ++chords;
+  }
+  state.counters["mean_of_block"] = total / chords / kBudget;
+  state.counters["worst_of_block"] = worst / kBudget;
+  state.counters["worst_strokes_us"] = worstStrokes * 1e6;
+}
+BENCHMARK(ChordNoteOn)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->UseManualTime()
+    ->Iterations(400)
+    ->Unit(benchmark::kMicrosecond);
+
+// A full design of all 88 keys' modes for a new voicing or model, on the library's worker.
+void DesignAllKeys(benchmark::State& state) {
+  Soundboard soundboard(embeddedBoards());
+  soundboard.prepare(kRate);
+  KeyModeLibrary library;
+  for (auto _ : state)
+    library.prepare(kRate, soundboard, embeddedBoards(),
+                    {static_cast<ModelKind>(state.range(0)), Voicing{}});
+}
+BENCHMARK(DesignAllKeys)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,89 @@
+// The modes of all 88 keys, designed ahead of time on a worker thread and handed to the audio
+// thread without waiting, so that a stroke only copies them.
+#pragma once
+
+#include "piano/board/Soundboard.h"
+#include "piano/model/Keyboard.h"
+#include "piano/strings/KeyModes.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace norva::piano {
+
+// Designs the keys' modes for the model and voicing the audio thread last asked for. The
+// audio thread asks and takes without waiting (a sequence-counted request slot and a triple
+// buffer of finished sets); a set built for another design is never handed out, so a stroke
+// that finds none designs its modes itself, with the same result.
+class KeyModeLibrary {
+public:
+  static constexpr std::size_t kKeys = piano::kKeys;
+
+  // What the keys' modes depend on besides the board and the rate.
+  struct Design {
+    ModelKind model = ModelKind::smallGrand;
+    Voicing voicing; // only the fields the modes depend on are compared
+    // Whether two designs give the same modes.
+    bool sameModes(const Design& other) const noexcept;
+  };
+
+  KeyModeLibrary() = default;
+  ~KeyModeLibrary();
+  KeyModeLibrary(const KeyModeLibrary&) = delete;
+  KeyModeLibrary& operator=(const KeyModeLibrary&) = delete;
+
+  // Stops the worker (before the soundboard is prepared again).
+  void stop();
+  // Allocates the sets, designs `initial` at once and starts the worker. The soundboard must
+  // be prepared for `sampleRate` and stay so until the next stop.
+  void prepare(double sampleRate, const Soundboard& soundboard, const BoardSet& boards,
+               const Design& initial);
+
+  // Audio thread: asks the worker for a design (does nothing while it is the last asked).
+  void request(const Design& design) noexcept;
+  // Audio thread: the designed modes of a key (index 0..87) for `design`, or null while the
+  // newest finished set is for another design (the design is then asked for).
+  const KeyModes* find(std::size_t key, const Design& design) noexcept;
+  // Sets designed so far (any thread).
+  int builtCount() const noexcept { return builds.load(std::memory_order_acquire); }
+
+private:
+  struct Set {
+    Design design;
+    std::array<KeyModes, kKeys> keys;
+  };
+  // The request slot: written by the audio thread, read by the worker.
+  struct Request {
+    std::atomic<unsigned> sequence{0};
+    std::atomic<int> model{0};
+    std::array<std::atomic<double>, 6> voicing{};
+  };
+  static constexpr int kFresh = 4; // flag beside the middle index: a set not yet taken
+
+  void build(Set& set, const Design& design) noexcept;
+  bool readRequest(Design& design) const noexcept;
+  void run();
+
+  double sampleRate = 48000.0;
+  const Soundboard* board = nullptr;
+  BoardSet boardSet;
+  std::unique_ptr<std::array<Set, 3>> sets;
+  int front = 0;              // the audio thread's set
+  int back = 1;               // the worker's set
+  std::atomic<int> middle{2}; // the set between them, with kFresh when newer than front
+  Design requested;           // the audio thread's last request
+  bool hasRequested = false;
+  Request slot;
+  std::atomic<int> builds{0};
+
+  std::thread worker;
+  std::mutex sleepLock;
+  std::condition_variable wake;
+  bool stopping = false; // guarded by sleepLock
+};
+
+} // namespace norva::piano

@@ -1,0 +1,175 @@
+// The keys' modes designed ahead of time on the library's worker: handed over only for the
+// design asked for, and never changing what the engine renders.
+#include "piano/board/documents/BoardDocuments.h"
+#include "piano/engine/PianoEngine.h"
+#include "piano/strings/PianoKey.h"
+#include "tests/support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace norva::piano;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+Voicing voicingNumber(int i) {
+  Voicing v;
+  v.unison = 0.1 + 0.2 * (i % 4);
+  v.sustain = 0.8 + 0.1 * (i % 5);
+  v.inharmonicity = 0.9 + 0.05 * (i % 3);
+  v.hammerWidth = 1.0 + 0.1 * (i % 2);
+  return v;
+}
+
+// Calls `find` (in the audio thread's role) until the library hands out modes for the design.
+const KeyModes* waitFor(KeyModeLibrary& library, std::size_t key,
+                        const KeyModeLibrary::Design& design) {
+  for (int i = 0; i < 2000; ++i) {
+    if (const KeyModes* modes = library.find(key, design))
+      return modes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return nullptr;
+}
+
+// Waits until the engine's library has designed more sets than `before`.
+void waitForBuild(const PianoEngine& engine, int before) {
+  for (int i = 0; i < 2000 && engine.getModeLibrary().builtCount() <= before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+std::vector<float> render(PianoEngine& engine, std::size_t samples) {
+  std::vector<float> left(samples), right(samples);
+  engine.render(left, right);
+  left.insert(left.end(), right.begin(), right.end());
+  return left;
+}
+
+} // namespace
+
+TEST(KeyModeLibrary, HandsOutOnlyTheDesignAskedFor) {
+  Soundboard soundboard(embeddedBoards());
+  soundboard.prepare(kRate);
+  KeyModeLibrary library;
+  const KeyModeLibrary::Design first{ModelKind::upright, Voicing{}};
+  library.prepare(kRate, soundboard, embeddedBoards(), first);
+  ASSERT_NE(library.find(39, first), nullptr) << "the first design is there at once";
+
+  // Fast moves of the voicing and the model while the worker builds: whatever is handed out
+  // is exactly the design of the moment, or nothing.
+  KeyModes reference;
+  reference.allocate();
+  std::vector<float> levels(KeyModes::kMaxPartials);
+  int handedOut = 0;
+  for (int i = 0; i < 240; ++i) {
+    // Each design holds for 20 looks, about 40 ms: some are built in time, some not.
+    const KeyModeLibrary::Design design{static_cast<ModelKind>(i / 80), voicingNumber(i / 20)};
+    const std::size_t key = static_cast<std::size_t>(i * 7 % 88);
+    const KeyModes* modes = library.find(key, design);
+    if (modes != nullptr) {
+      ++handedOut;
+      const int note = static_cast<int>(key) + 21;
+      for (int n = 1; n <= static_cast<int>(levels.size()); ++n)
+        levels[static_cast<std::size_t>(n - 1)] =
+            static_cast<float>(embeddedBoards()[design.model].partialLevel(note, n));
+      PianoKey::designModes(reference, kRate, computeNote(scaleDesign(design.model), note, 440.0),
+                            design.voicing,
+                            soundboard.bridgeCoupling(design.model, static_cast<int>(key)), levels);
+      ASSERT_EQ(modes->modeCount, reference.modeCount) << i;
+      EXPECT_EQ(std::memcmp(modes->restRe.data(), reference.restRe.data(),
+                            reference.paddedCount * sizeof(float)),
+                0)
+          << i;
+      EXPECT_EQ(modes->poles[0], reference.poles[0]) << i;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_GT(handedOut, 0);
+
+  const KeyModeLibrary::Design last{ModelKind::concertGrand, voicingNumber(11)};
+  library.find(0, last);
+  EXPECT_NE(waitFor(library, 87, last), nullptr) << "a design asked for is built in the end";
+}
+
+// The same phrase with designed modes and with modes designed at every stroke, sample for
+// sample, through a voicing move (strokes right after it and after the rebuild) and a change
+// of model.
+TEST(KeyModeLibrary, DesignedModesRenderTheSameSamples) {
+  std::array<std::unique_ptr<PianoEngine>, 2> engines;
+  for (auto& engine : engines) {
+    engine = std::make_unique<PianoEngine>(embeddedBoards());
+    engine->prepare(kRate);
+  }
+  engines[1]->useDesignedModes(false);
+  std::array<std::vector<float>, 2> output;
+  const int chord[] = {36, 43, 48, 52, 55, 60, 64, 67, 72, 76};
+  const auto phrase = [&](PianoEngine& engine, bool waitForRebuilds) {
+    std::vector<float> out;
+    const auto add = [&](std::size_t samples) {
+      const auto part = render(engine, samples);
+      out.insert(out.end(), part.begin(), part.end());
+    };
+    engine.setSustainPedal(1.0f);
+    for (const int note : chord)
+      engine.noteOn(note, 0.7f);
+    add(4800);
+    engine.setSustainPedal(0.0f);
+    add(2400);
+    const int before = engine.getModeLibrary().builtCount();
+    engine.setVoicing(voicingNumber(3));
+    engine.noteOn(62, 0.6f); // before the rebuild
+    add(1200);
+    if (waitForRebuilds)
+      waitForBuild(engine, before);
+    engine.setUnaCorda(true);
+    engine.noteOn(61, 0.5f);
+    engine.noteOn(98, 0.9f);
+    add(4800);
+    const int beforeModel = engine.getModeLibrary().builtCount();
+    engine.setModel(ModelKind::concertGrand);
+    if (waitForRebuilds)
+      waitForBuild(engine, beforeModel);
+    engine.setUnaCorda(false);
+    for (const int note : chord)
+      engine.noteOn(note + 1, 0.8f);
+    add(4800);
+    return out;
+  };
+  output[0] = phrase(*engines[0], true);
+  output[1] = phrase(*engines[1], false);
+  ASSERT_EQ(output[0].size(), output[1].size());
+  EXPECT_EQ(std::memcmp(output[0].data(), output[1].data(), output[0].size() * sizeof(float)), 0);
+  EXPECT_GE(engines[0]->getModeLibrary().builtCount(), 3);
+}
+
+// Strokes that take designed modes, and strokes right after a voicing move that design their
+// own, allocate nothing and take no lock.
+TEST(KeyModeLibrary, StrokesNeverAllocate) {
+  for (const double rate : {44100.0, 96000.0}) {
+    SCOPED_TRACE(rate);
+    PianoEngine engine(embeddedBoards());
+    engine.prepare(rate);
+    int violations = 0;
+    for (int round = 0; round < 3; ++round) {
+      {
+        norva::testing::AllocationGuard guard;
+        // The first round plays the design built at prepare, the others a voicing just moved.
+        if (round > 0)
+          engine.setVoicing(voicingNumber(round));
+        for (int note = 30; note < 100; note += 7)
+          engine.noteOn(note, 0.6f);
+        engine.renderSection(64);
+        violations += guard.violations();
+      }
+      engine.reset();
+    }
+    EXPECT_EQ(violations, 0);
+  }
+}
