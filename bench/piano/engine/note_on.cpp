@@ -32,7 +32,7 @@ void ChordNoteOn(benchmark::State& state) {
   engine->setModel(static_cast<ModelKind>(state.range(0)));
   engine->prepare(kRate);
   engine->useDesignedModes(state.range(1) != 0);
-  double total = 0.0, worst = 0.0, worstStrokes = 0.0;
+  double total = 0.0, worst = 0.0, strokes = 0.0, worstStrokes = 0.0;
   int chords = 0;
   for (auto _ : state) {
     engine->reset();
@@ -46,11 +46,13 @@ void ChordNoteOn(benchmark::State& state) {
     state.SetIterationTime(seconds);
     total += seconds;
     worst = std::max(worst, seconds);
+    strokes += struck - start;
     worstStrokes = std::max(worstStrokes, struck - start);
     ++chords;
   }
   state.counters["mean_of_block"] = total / chords / kBudget;
   state.counters["worst_of_block"] = worst / kBudget;
+  state.counters["mean_strokes_us"] = strokes / chords * 1e6;
   state.counters["worst_strokes_us"] = worstStrokes * 1e6;
 }
 BENCHMARK(ChordNoteOn)
