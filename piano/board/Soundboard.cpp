@@ -232,11 +232,15 @@ float Soundboard::modeLevel(std::size_t m) const noexcept {
   return std::sqrt(re0[m] * re0[m] + im0[m] * im0[m] + re1[m] * re1[m] + im1[m] * im1[m]);
 }
 
-void Soundboard::process(Bank bank, const float* input, std::size_t n, std::span<float> outLeft,
-                         std::span<float> outRight, float* portOutput,
-                         const std::array<bool, kPorts>& listening, const float* knock) noexcept {
-  if (current == nullptr || current->modeCount == 0)
+void Soundboard::process(Bank bank, std::span<const float> inputRows, std::size_t n,
+                         std::span<float> outLeft, std::span<float> outRight,
+                         std::span<float> portRows, const std::array<bool, kPorts>& listening,
+                         std::span<const float> knockRows) noexcept {
+  if (current == nullptr || current->modeCount == 0 || inputRows.size() < kPorts * kMaxSection)
     return;
+  const float* input = inputRows.data();
+  float* portOutput = portRows.size() >= kPorts * kMaxSection ? portRows.data() : nullptr;
+  const float* knock = knockRows.size() >= kZones * kMaxSection ? knockRows.data() : nullptr;
   n = std::min({n, kMaxSection, outLeft.size(), outRight.size()});
   if (portOutput != nullptr)
     for (std::size_t p = 0; p < kPorts; ++p)

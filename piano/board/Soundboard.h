@@ -83,11 +83,12 @@ public:
   std::size_t modeCount() const noexcept { return current != nullptr ? current->modeCount : 0; }
 
   // Runs n samples (n <= 256) of one bank: input is 12 rows of 256 port forces; the
-  // microphone signals are added into outLeft/outRight; portOutput (12 x 256, may be null)
-  // receives the listening ports' acceleration; knock (4 x 256, may be null) excites zones.
-  void process(Bank bank, const float* input, std::size_t n, std::span<float> outLeft,
-               std::span<float> outRight, float* portOutput,
-               const std::array<bool, kPorts>& listening, const float* knock) noexcept;
+  // microphone signals are added into outLeft/outRight; portOutput (12 rows of 256, or empty
+  // for none) receives the listening ports' acceleration; knock (4 rows of 256, or empty for
+  // none) excites the zones. A block shorter than its rows is ignored.
+  void process(Bank bank, std::span<const float> input, std::size_t n, std::span<float> outLeft,
+               std::span<float> outRight, std::span<float> portOutput,
+               const std::array<bool, kPorts>& listening, std::span<const float> knock) noexcept;
 
 private:
   BoardSet boards;

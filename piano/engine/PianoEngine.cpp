@@ -648,9 +648,10 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
     portFilters.lowPass(portInput, filteredPorts, n);
 
     const auto& listening = sympathetic.listeningPorts();
-    soundboard.process(Soundboard::Bank::strings, filteredPorts[0].data(), n, span(soundboardLeft),
-                       span(soundboardRight), portOutput[0].data(), listening,
-                       pulsesDue || actionActive ? knockInput[0].data() : nullptr);
+    soundboard.process(Soundboard::Bank::strings, rowsOf(filteredPorts), n, span(soundboardLeft),
+                       span(soundboardRight), rowsOf(portOutput), listening,
+                       pulsesDue || actionActive ? std::span<const float>(rowsOf(knockInput))
+                                                 : std::span<const float>());
 
     const auto shimmer = static_cast<float>(data.shimmer * sampleRate);
     std::array<float, kPorts> drive{};
@@ -666,10 +667,10 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
       sympatheticNoise *= sympatheticNoiseDecay;
     }
 
-    if (sympathetic.render(true, portOutput[0].data(), sympatheticInput[0].data(), n,
-                           sympatheticOutput[0].data(), zones[0].data())) {
-      soundboard.process(Soundboard::Bank::sympathetic, sympatheticOutput[0].data(), n,
-                         span(soundboardLeft), span(soundboardRight), nullptr, listening, nullptr);
+    if (sympathetic.render(true, rowsOf(portOutput), rowsOf(sympatheticInput), n,
+                           rowsOf(sympatheticOutput), rowsOf(zones))) {
+      soundboard.process(Soundboard::Bank::sympathetic, rowsOf(sympatheticOutput), n,
+                         span(soundboardLeft), span(soundboardRight), {}, listening, {});
       // Free strings are rendered whenever the board runs; only those that actually ring
       // keep it running, or the stage would never stop.
       if (sympathetic.isRinging())

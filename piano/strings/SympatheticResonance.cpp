@@ -219,10 +219,17 @@ void SympatheticResonance::renderKey(Key& key, bool excite, const float* portMot
     clearState(key);
 }
 
-bool SympatheticResonance::render(bool excite, const float* portMotion, const float* highBand,
-                                  std::size_t count, float* portForce, float* zones) noexcept {
-  if (coupling <= 0.0f)
+bool SympatheticResonance::render(bool excite, std::span<const float> motionRows,
+                                  std::span<const float> highRows, std::size_t count,
+                                  std::span<float> forceRows, std::span<float> zoneRows) noexcept {
+  constexpr std::size_t kPortRows = kPorts * kMaxSection;
+  if (coupling <= 0.0f || motionRows.size() < kPortRows || highRows.size() < kPortRows ||
+      forceRows.size() < kPortRows || zoneRows.size() < kZones * kMaxSection)
     return false;
+  const float* portMotion = motionRows.data();
+  const float* highBand = highRows.data();
+  float* portForce = forceRows.data();
+  float* zones = zoneRows.data();
   count = std::min(count, kMaxSection);
   bool rendered = false;
   const auto begin = [&] {

@@ -64,10 +64,11 @@ public:
   // Overall coupling to the soundboard (negative values count as 0).
   void setCoupling(float value) noexcept { coupling = std::max(value, 0.0f); }
 
-  // One section: strings pick up portMotion (low band) and highBand; portForce (12 x 256) is
-  // written, zones (4 x 256) are added into. Returns whether any string was rendered.
-  bool render(bool excite, const float* portMotion, const float* highBand, std::size_t count,
-              float* portForce, float* zones) noexcept;
+  // One section: strings pick up portMotion (low band) and highBand (12 rows of 256 each);
+  // portForce (12 rows of 256) is written, zones (4 rows of 256) are added into. Returns
+  // whether any string was rendered; blocks shorter than their rows render nothing.
+  bool render(bool excite, std::span<const float> portMotion, std::span<const float> highBand,
+              std::size_t count, std::span<float> portForce, std::span<float> zones) noexcept;
   // Ports whose motion some free string needs.
   const std::array<bool, kPorts>& listeningPorts() noexcept;
   // Vibration energy of key k's string.

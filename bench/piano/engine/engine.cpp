@@ -100,8 +100,7 @@ void SoundboardProcess(benchmark::State& state) {
   std::array<bool, kPorts> listening{};
   listening.fill(true);
   for (auto _ : state) {
-    board.process(Soundboard::Bank::strings, input.data(), kSection, left, right, ports.data(),
-                  listening, nullptr);
+    board.process(Soundboard::Bank::strings, input, kSection, left, right, ports, listening, {});
     benchmark::ClobberMemory();
   }
   const double audio = static_cast<double>(state.iterations() * kSection) / kRate;
@@ -131,8 +130,7 @@ void SympatheticAllFree(benchmark::State& state) {
   for (std::size_t i = 0; i < motion.size(); ++i)
     motion[i] = (i % 13 == 0) ? 1e-3f : 0.0f;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        strings.render(true, motion.data(), high.data(), kSection, force.data(), zones.data()));
+    benchmark::DoNotOptimize(strings.render(true, motion, high, kSection, force, zones));
   }
   const double audio = static_cast<double>(state.iterations() * kSection) / kRate;
   state.counters["audio_s_per_s"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);

@@ -29,7 +29,7 @@ struct Board {
   void process(std::size_t n, Soundboard::Bank bank = Soundboard::Bank::strings) {
     std::fill(left.begin(), left.end(), 0.0f);
     std::fill(right.begin(), right.end(), 0.0f);
-    board->process(bank, input.data(), n, left, right, ports.data(), listening, nullptr);
+    board->process(bank, input, n, left, right, ports, listening, {});
   }
 };
 
@@ -150,4 +150,14 @@ TEST(Soundboard, ProcessDoesNotAllocate) {
   b.process(kBlock);
   b.process(17, Soundboard::Bank::sympathetic);
   EXPECT_EQ(guard.violations(), 0);
+}
+
+// A port block shorter than its twelve rows is refused rather than read past its end.
+TEST(Soundboard, AShortBlockIsIgnored) {
+  Board b;
+  std::vector<float> shortInput(kBlock, 1.0f);
+  b.board->process(Soundboard::Bank::strings, shortInput, kBlock, b.left, b.right, b.ports,
+                   b.listening, {});
+  for (std::size_t m = 0; m < b.board->modeCount(); ++m)
+    ASSERT_EQ(b.board->modeLevel(m), 0.0f);
 }

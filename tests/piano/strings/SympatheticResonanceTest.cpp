@@ -45,7 +45,7 @@ struct Strings {
     }
   }
   bool render(bool excite = true) {
-    return strings->render(excite, motion.data(), high.data(), kBlock, force.data(), zones.data());
+    return strings->render(excite, motion, high, kBlock, force, zones);
   }
 };
 
@@ -138,4 +138,13 @@ TEST(SympatheticResonance, FreeStringsFeedBackAndFallSilent) {
   for (int block = 0; block < 2000 && s.strings->isRinging(); ++block)
     s.render(false);
   EXPECT_FALSE(s.strings->isRinging());
+}
+
+// Blocks shorter than their rows render nothing instead of reading past their ends.
+TEST(SympatheticResonance, ShortBlocksRenderNothing) {
+  Strings s;
+  std::vector<float> shortRows(kBlock, 0.0f);
+  EXPECT_FALSE(s.strings->render(true, shortRows, s.high, kBlock, s.force, s.zones));
+  EXPECT_FALSE(s.strings->render(true, s.motion, s.high, kBlock, s.force, shortRows));
+  EXPECT_TRUE(s.render());
 }
