@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace norva::piano {
 
@@ -27,15 +28,45 @@ constexpr float kActionInBoard = 0.3f;
 constexpr float kSectionGain = 0.07f;
 // Impact noise below this amplitude is no longer rendered.
 constexpr float kNoiseFloor = 1e-6f;
+// Size of a hammer's knock on the soundboard per unit of (hammer speed^1.1 x knock share).
+constexpr double kKnockLevel = 0.0013;
+// Share of a knock or damper thump in the zone of its key, and in each other zone.
+constexpr double kOwnZoneShare = 0.4;
+constexpr double kOtherZoneShare = 0.2;
+// Knock pulse: its length and how long after the stroke it lands, seconds.
+constexpr double kKnockPulse = 0.005;
+constexpr double kKnockDelay = 0.004;
+// Length of the frame's knock pulse, seconds.
+constexpr double kFramePulse = 0.0012;
+// Hammer impact noise per unit of hammer speed.
+constexpr double kImpactNoiseLevel = 0.006;
+// A damper's thump on the board: its level per unit of damper noise, and how it grows with
+// the release velocity r (kThumpBase + kThumpSlope r).
+constexpr double kThumpLevel = 8e-5;
+constexpr double kThumpBase = 0.4;
+constexpr double kThumpSlope = 1.2;
+// Damper thump and pedal knock pulses: length, and the thump's delay after the release, s.
+constexpr double kThumpPulse = 0.008;
+constexpr double kThumpDelay = 0.006;
+// A damper landing on sounding strings pushes the bridge: a pulse of this length (s), at this
+// level per unit of damper noise, growing with the release velocity r as (r + kLandingBase).
+constexpr double kLandingPulse = 0.006;
+constexpr double kLandingLevel = 0.0015;
+constexpr double kLandingBase = 0.3;
+// The sustain pedal counts as pressed from this position up, as let go below kPedalUp.
+constexpr float kPedalDown = 0.5f;
+constexpr float kPedalUp = 0.3f;
+// Pedal noise on the sympathetic strings when the pedal goes down.
+constexpr double kPedalStringNoise = 3.6;
+// Knock of the pedal mechanism on the inner zones (1 and 2): the base level, and its factors
+// going down and coming up per zone.
+constexpr double kPedalKnock = 0.004;
+constexpr double kPedalDownKnock1 = 2.8;
+constexpr double kPedalDownKnock2 = 1.7;
+constexpr double kPedalUpKnock2 = 0.6;
 
 float clampUnit(float x) {
   return std::clamp(x, 0.0f, 1.0f);
-}
-
-// The sustain pedal's damper curve: dampers rest below 0.15 and are fully lifted above 0.62.
-double pedalDamper(double sustain) {
-  const double p = std::clamp((0.62 - sustain) / 0.47, 0.0, 1.0);
-  return p * p * p;
 }
 
 std::size_t zoneOfKey(std::size_t k) {
@@ -56,8 +87,6 @@ std::size_t samplesWhile(float amplitude, float decay, std::size_t limit, Sounds
 
 PianoEngine::PianoEngine(const BoardSet& boards)
     : activity(std::make_unique<EngineActivity>()), soundboard(boards), boardSet(boards) {
-  damperEngagement.fill(1.0);
-  damperRate.fill(50.0);
   damperSoftness.fill(1.0f);
   damperReference.fill(0.0f);
   registerGain.fill(1.0f);
@@ -77,9 +106,10 @@ void PianoEngine::prepare(double newSampleRate) {
   frame.prepare(newSampleRate, 16);
   action.prepare(newSampleRate);
   pulses.prepare(newSampleRate);
+  dampers.prepare(newSampleRate);
 
   // The lengths of the knock, frame, release and pedal pulses, seconds (see their callers).
-  pulses.prepareShapes({0.005, 0.0012, 0.008, 0.006});
+  pulses.prepareShapes({kKnockPulse, kFramePulse, kThumpPulse, kLandingPulse});
   impactNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.004));
   sympatheticNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.08));
 
@@ -104,7 +134,7 @@ void PianoEngine::reset() noexcept {
   knockEnergy = 0.0f;
   impactNoise.fill(0.0f);
   sympatheticNoise = 0.0f;
-  keyStates.fill(KeyState{});
+  dampers.reset();
   for (auto& state : keyHighPass)
     state.fill({});
   portFilters.reset();
@@ -113,7 +143,6 @@ void PianoEngine::reset() noexcept {
   framePeak = 0.0f;
   tailSamples = 0;
   for (std::size_t k = 0; k < kKeys; ++k) {
-    damperRate[k] = 50.0;
     damperSoftness[k] = 1.0f;
     damperReference[k] = 0.0f;
     applyDamper(k, 1.0);
@@ -167,9 +196,7 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
 
   portFilters.setCrossover(data.crossoverHz, sampleTime);
 
-  damperEngagement.fill(1.0);
-  damperSettling.fill(false);
-  damperRate.fill(50.0);
+  dampers.restDampers();
   damperSoftness.fill(1.0f);
   damperReference.fill(0.0f);
   tailSamples = 0;
@@ -187,7 +214,7 @@ void PianoEngine::updateSympatheticNotes(bool revoicing) noexcept {
                         revoicing);
     // A key still sounding plays its own strings (after a new model none sounds).
     sympathetic.setStruck(index, keys[k].isSounding());
-    sympathetic.setDamperEngagement(index, damperEngagement[k], true);
+    sympathetic.setDamperEngagement(index, dampers.engagement(k), true);
   }
   // The duplex segments and the coupling follow the model alone, not the voicing.
   if (revoicing)
@@ -281,11 +308,7 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
     return;
   const std::size_t k = keyIndexOf(note);
   float e = 0.45f + (velocity - 0.45f) * dynamics;
-  KeyState& state = keyStates[k];
-  state.gapBefore = state.sinceUp;
-  state.held = true;
-  state.releasing = false;
-  state.sinceDown = 0.0;
+  dampers.press(k);
   e = std::clamp(e, 0.02f, 1.0f);
   // Excitation scale, 1 at MIDI velocity 76 (0.531422257 = 0.27 + 0.73 * (76/127)^2).
   const double s = (0.27 + 0.73 * static_cast<double>(e) * e) / 0.531422257;
@@ -307,8 +330,6 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   activity->storeFloat(EngineActivity::kVelocity + k, e);
   activity->countStrike(k);
 
-  damperEngagement[k] = 0.0;
-  damperSettling[k] = false;
   damperReference[k] = 0.0f;
   damperSoftness[k] = 1.0f;
   keys[k].setDamperEngagement(0.0, true);
@@ -316,21 +337,22 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   sympathetic.setStruck(static_cast<int>(k), true);
 
   const auto [share, frameShare] = data.knockShares(note);
-  const double x = std::pow(v, 1.1) * share * data.knock * s * actionNoise * 0.0013;
+  const double x = std::pow(v, 1.1) * share * data.knock * s * actionNoise * kKnockLevel;
   // Knocks close together add in energy, not in amplitude.
   const double A = std::sqrt(static_cast<double>(knockEnergy) * knockEnergy + x * x) - knockEnergy;
   knockEnergy += static_cast<float>(A);
   for (std::size_t z = 0; z < kZones; ++z)
-    pulses.knock(z, 0.005, A * (z == zoneOfKey(k) ? 0.4 : 0.2), 0.004);
-  pulses.frame(0.0012, frameShare * A, 0.004);
+    pulses.knock(z, kKnockPulse, A * (z == zoneOfKey(k) ? kOwnZoneShare : kOtherZoneShare),
+                 kKnockDelay);
+  pulses.frame(kFramePulse, frameShare * A, kKnockDelay);
 
   action.keyDown(k, static_cast<float>(v),
                  static_cast<float>(s * actionNoise * inverseOutputLevel * data.knock *
                                     (x > 0.0 ? A / x : 0.0)));
   const auto w = data.zoneWeights(static_cast<int>(k));
   for (std::size_t z = 0; z < kZones; ++z)
-    impactNoise[z] +=
-        static_cast<float>(actionNoise * inverseOutputLevel * data.hammerNoise * w[z] * 0.006 * v);
+    impactNoise[z] += static_cast<float>(actionNoise * inverseOutputLevel * data.hammerNoise *
+                                         w[z] * kImpactNoiseLevel * v);
   extendTail(kTailSeconds);
 }
 
@@ -338,58 +360,34 @@ void PianoEngine::noteOff(int note, float velocity) noexcept {
   if (!isKeyNote(note) || !prepared)
     return;
   const std::size_t k = keyIndexOf(note);
-  KeyState& state = keyStates[k];
-  const bool wasHeld = state.held;
-  state.held = false;
-  activity->storeFloat(EngineActivity::kVelocity + k, 0.0f);
   const float r = clampUnit(velocity);
-  if (!wasHeld)
-    return;
-  double delay = 0.0;
-  state.sinceUp = 0.0;
-  if (state.gapBefore < 0.16) {
-    delay = state.sinceDown < 0.3 ? 0.1 : 0.0; // a fast repetition
-  } else {
-    delay = 0.07 - 0.4 * state.sinceDown; // a short press keeps the damper up a little longer
-  }
-  if (delay > 0.0) {
-    state.releasing = true;
-    state.releaseVelocity = r;
-    state.releaseDelay = delay;
-  } else {
+  const bool now = dampers.lift(k, r);
+  activity->storeFloat(EngineActivity::kVelocity + k, 0.0f);
+  if (now)
     finishRelease(k, r);
-  }
 }
 
 void PianoEngine::finishRelease(std::size_t k, float r) noexcept {
-  const KeyState& state = keyStates[k];
-  const double p = (0.62 - sustain) / 0.47;
-  const bool willDamp = keys[k].getNote().hasDamper && !state.held && !state.sostenutoHeld &&
-                        !state.releasing && (p > 1.0 || (p >= 0.0 && p * p * p > 0.5));
+  const bool willDamp = dampers.willDamp(k, keys[k].getNote().hasDamper);
   const BoardData& data = board();
   if (actionNoise > 0.0f) {
     action.keyUp(k, r, static_cast<float>(actionNoise * inverseOutputLevel * data.damperNoise),
                  willDamp);
-    const double h = data.damperNoise * actionNoise * 8e-5 * (0.4 + 1.2 * r);
+    const double h = data.damperNoise * actionNoise * kThumpLevel * (kThumpBase + kThumpSlope * r);
     for (std::size_t z = 0; z < kZones; ++z)
-      pulses.knock(z, 0.008, h * (z == zoneOfKey(k) ? 0.4 : 0.2), 0.006);
+      pulses.knock(z, kThumpPulse, h * (z == zoneOfKey(k) ? kOwnZoneShare : kOtherZoneShare),
+                   kThumpDelay);
     extendTail(kTailSeconds);
   }
-  // The damper falls in 8 ms at full release velocity and in 45 ms at zero.
-  damperRate[k] = 1.0 / (0.008 + 0.037 * (1.0 - r));
+  dampers.setReleaseRate(k, r);
   if (willDamp && keys[k].isSounding()) {
     const auto port = static_cast<std::size_t>(data.keyPorts[k].lower);
-    pulses.port(port, 0.006,
-                actionNoise * inverseOutputLevel * data.damperNoise * 0.0015 * (r + 0.3), 0.0);
+    pulses.port(port, kLandingPulse,
+                actionNoise * inverseOutputLevel * data.damperNoise * kLandingLevel *
+                    (r + kLandingBase),
+                0.0);
     extendTail(kTailSeconds);
   }
-}
-
-double PianoEngine::damperEngagementFor(std::size_t k) const noexcept {
-  const KeyState& state = keyStates[k];
-  if (state.held || state.sostenutoHeld || state.releasing)
-    return 0.0;
-  return pedalDamper(sustain);
 }
 
 void PianoEngine::applyEngagement(std::size_t k, double a, bool settled) noexcept {
@@ -409,40 +407,19 @@ void PianoEngine::applyEngagement(std::size_t k, double a, bool settled) noexcep
 }
 
 void PianoEngine::applyDamper(std::size_t k, double engagement, bool settled) noexcept {
-  damperEngagement[k] = engagement;
-  damperSettling[k] = !settled;
+  dampers.place(k, engagement, settled);
   applyEngagement(k, engagement, settled);
 }
 
 void PianoEngine::updateDampers() noexcept {
   for (std::size_t k = 0; k < kKeys; ++k)
-    applyDamper(k, damperEngagementFor(k));
-}
-
-void PianoEngine::advanceKeyTimers(std::size_t count) noexcept {
-  const double delta = static_cast<double>(count) * sampleTime;
-  for (std::size_t k = 0; k < kKeys; ++k) {
-    KeyState& state = keyStates[k];
-    state.sinceDown = std::min(state.sinceDown + delta, 10.0);
-    state.sinceUp = std::min(state.sinceUp + delta, 10.0);
-    // A delayed release completes in the first section that starts once its delay is over,
-    // to the sample (the processor ends its sections there), not in the section during
-    // which it runs out: longer sections would release earlier.
-    if (state.releasing) {
-      if (samplesUntilRelease(state) == 0) {
-        state.releasing = false;
-        finishRelease(k, state.releaseVelocity);
-      } else {
-        state.releaseDelay -= delta;
-      }
-    }
-  }
+    applyDamper(k, dampers.target(k));
 }
 
 bool PianoEngine::controlsBusy() const noexcept {
   for (std::size_t k = 0; k < kKeys; ++k)
-    if (damperSettling[k] || damperEngagement[k] != damperEngagementFor(k) ||
-        (damperReference[k] > 0.0f && keys[k].isSounding()) || keys[k].isGliding())
+    if (dampers.busy(k) || (damperReference[k] > 0.0f && keys[k].isSounding()) ||
+        keys[k].isGliding())
       return true;
   return false;
 }
@@ -460,72 +437,49 @@ void PianoEngine::moveDampers(std::size_t count) noexcept {
       const double u = std::max(std::pow(std::min(ratio, 1.0), 0.35), floor);
       if (std::abs(u - damperSoftness[k]) > 0.04 * damperSoftness[k]) {
         damperSoftness[k] = static_cast<float>(u);
-        key.setDamperEngagement(u * damperEngagement[k]);
+        key.setDamperEngagement(u * dampers.engagement(k));
       }
     }
-    const double target = damperEngagementFor(k);
-    const double from = damperEngagement[k];
-    if (from != target) {
-      const double step = delta * damperRate[k];
-      const double moved =
-          target > from ? std::min(target, from + step) : std::max(target, from - step);
-      // The strings feel the damper's mean engagement over the section (it moves at a
-      // constant rate until it arrives), so a travel counted in long sections damps as
-      // much as one counted in short ones.
-      const double moving = step > 0.0 ? std::min(std::abs(moved - from) / step, 1.0) : 0.0;
-      const double mean = 0.5 * (from + moved) * moving + moved * (1.0 - moving);
-      damperEngagement[k] = moved;
-      damperSettling[k] = true;
-      applyEngagement(k, mean, false);
-    } else if (damperSettling[k]) {
+    if (const std::optional<double> mean = dampers.travel(k, delta)) {
+      applyEngagement(k, *mean, false);
+    } else if (dampers.settling(k)) {
       // Whatever the section length, the travel ends exactly at the target.
-      applyDamper(k, target, true);
+      applyDamper(k, dampers.target(k), true);
     }
   }
 }
 
 void PianoEngine::setSustainPedal(float value) noexcept {
-  const float old = sustain;
-  sustain = clampUnit(value);
+  const float old = dampers.setSustain(value);
+  const float sustain = dampers.sustain();
   if (!prepared)
     return;
   const BoardData& data = board();
   const double n = actionNoise * inverseOutputLevel * data.pedalNoise;
-  if (old < 0.5f && sustain >= 0.5f) {
-    sympatheticNoise += static_cast<float>(3.6 * n);
+  if (old < kPedalDown && sustain >= kPedalDown) {
+    sympatheticNoise += static_cast<float>(kPedalStringNoise * n);
     action.pedalDown(static_cast<float>(n), sustain);
-    pulses.knock(1, 0.008, 2.8 * 0.004 * n, 0.0);
-    pulses.knock(2, 0.008, 1.7 * 0.004 * n, 0.0);
+    pulses.knock(1, kThumpPulse, kPedalDownKnock1 * kPedalKnock * n, 0.0);
+    pulses.knock(2, kThumpPulse, kPedalDownKnock2 * kPedalKnock * n, 0.0);
     extendTail(kTailSeconds);
-  } else if (old >= 0.3f && sustain < 0.3f) {
-    pulses.knock(1, 0.008, 0.004 * n, 0.0);
-    pulses.knock(2, 0.008, 0.6 * 0.004 * n, 0.0);
+  } else if (old >= kPedalUp && sustain < kPedalUp) {
+    pulses.knock(1, kThumpPulse, kPedalKnock * n, 0.0);
+    pulses.knock(2, kThumpPulse, kPedalUpKnock2 * kPedalKnock * n, 0.0);
     action.pedalUp(static_cast<float>(n));
     extendTail(kTailSeconds);
   }
-  // Released pedal: the dampers descend in 120 ms; otherwise they travel in 30 ms.
-  const double rate = old > sustain ? 25.0 / 3.0 : 100.0 / 3.0;
-  for (std::size_t k = 0; k < kKeys; ++k)
-    if (!keyStates[k].held)
-      damperRate[k] = rate;
+  dampers.followPedal(old);
 }
 
 void PianoEngine::setSostenutoPedal(bool on) noexcept {
-  if (on == sostenuto)
-    return;
-  sostenuto = on;
-  for (KeyState& state : keyStates)
-    state.sostenutoHeld = on && state.held;
-  updateDampers();
+  if (dampers.setSostenuto(on))
+    updateDampers();
 }
 
 void PianoEngine::allNotesOff() noexcept {
-  for (std::size_t k = 0; k < kKeys; ++k) {
-    keyStates[k] = KeyState{};
+  dampers.releaseAll();
+  for (std::size_t k = 0; k < kKeys; ++k)
     activity->storeFloat(EngineActivity::kVelocity + k, 0.0f);
-  }
-  sustain = 0.0f;
-  sostenuto = false;
   updateDampers();
 }
 
@@ -705,21 +659,11 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   return section;
 }
 
-std::int64_t PianoEngine::samplesUntilRelease(const KeyState& state) const noexcept {
-  return std::max<std::int64_t>(std::llround(state.releaseDelay * sampleRate), 0);
-}
-
 std::size_t PianoEngine::samplesToNextChange() const noexcept {
   std::int64_t next = kMaxSection;
   if (controlsBusy())
     next = controlledUntil > clock ? controlledUntil - clock : kControlTick;
-  for (const KeyState& state : keyStates)
-    if (state.releasing) {
-      const std::int64_t samples = samplesUntilRelease(state);
-      if (samples > 0)
-        next = std::min(next, samples);
-    }
-  return static_cast<std::size_t>(next);
+  return static_cast<std::size_t>(dampers.nextRelease(next));
 }
 
 bool PianoEngine::isQuiet() const noexcept {
@@ -731,7 +675,7 @@ bool PianoEngine::isQuiet() const noexcept {
   if (!direct.atRest())
     return false;
   for (std::size_t k = 0; k < kKeys; ++k)
-    if (keys[k].isSounding() || keyStates[k].releasing)
+    if (keys[k].isSounding() || dampers.releasing(k))
       return false;
   return true;
 }
@@ -743,7 +687,7 @@ void PianoEngine::passQuiet(std::size_t count) noexcept {
 }
 
 void PianoEngine::advanceSection(std::size_t n) noexcept {
-  advanceKeyTimers(n);
+  dampers.advanceTimers(n, [this](std::size_t k, float velocity) { finishRelease(k, velocity); });
   // The dampers and the strings' pitch glides move on a fixed grid of ticks counted from
   // prepare, each move covering the time since the last one up to the next tick (or to the
   // end of a longer section), so that they do not depend on where sections are cut.
@@ -781,7 +725,7 @@ void PianoEngine::publishActivity() noexcept {
     activity->storeFloat(EngineActivity::kSympathetic + k,
                          sympathetic.energyOf(static_cast<int>(k)));
     activity->storeFloat(EngineActivity::kDamperLift + k,
-                         static_cast<float>(1.0 - damperEngagement[k]));
+                         static_cast<float>(1.0 - dampers.engagement(k)));
   }
   const std::size_t modes = std::min(soundboard.modeCount(), EngineActivity::kModeWords);
   for (std::size_t j = 0; j < modes; ++j)
@@ -789,8 +733,8 @@ void PianoEngine::publishActivity() noexcept {
                          tailSamples > 0 ? soundboard.modeLevel(j) : 0.0f);
   activity->storeFloat(EngineActivity::kFramePeak, framePeak);
   framePeak = 0.0f;
-  activity->storeFloat(EngineActivity::kSustain, sustain);
-  activity->storePedals(unaCorda, sostenuto);
+  activity->storeFloat(EngineActivity::kSustain, dampers.sustain());
+  activity->storePedals(unaCorda, dampers.sostenuto());
 }
 
 void PianoEngine::render(std::span<float> left, std::span<float> right) noexcept {

@@ -7,6 +7,7 @@
 #include "dsp/modal/ModalBank.h"
 #include "piano/action/PianoAction.h"
 #include "piano/board/Soundboard.h"
+#include "piano/engine/DamperTiming.h"
 #include "piano/engine/DirectPath.h"
 #include "piano/engine/EngineActivity.h"
 #include "piano/engine/KeyModeLibrary.h"
@@ -119,7 +120,7 @@ public:
   int remainingTail() const noexcept { return tailSamples; }
   // Current damper engagement of a key index (1 = on the strings).
   double damperEngagementOf(int keyIndex) const noexcept {
-    return damperEngagement[static_cast<std::size_t>(keyIndex)];
+    return dampers.engagement(static_cast<std::size_t>(keyIndex));
   }
 
   // Hammer speed in m/s for a velocity 0..1 and curve exponent: 7^(velocity^curve).
@@ -128,28 +129,15 @@ public:
   float random() noexcept;
 
 private:
-  struct KeyState {
-    bool held = false;
-    bool sostenutoHeld = false;
-    bool releasing = false;
-    float releaseVelocity = 0.5f;
-    double releaseDelay = 0.0;
-    double sinceDown = 10.0;
-    double sinceUp = 10.0;
-    double gapBefore = 10.0;
-  };
   using Block = SectionBlock;
 
-  std::int64_t samplesUntilRelease(const KeyState& state) const noexcept;
   void updatePanning() noexcept;
   void updateSympatheticNotes(bool revoicing) noexcept;
   void finishRelease(std::size_t k, float velocity) noexcept;
-  void advanceKeyTimers(std::size_t count) noexcept;
   void moveDampers(std::size_t count) noexcept;
   bool controlsBusy() const noexcept;
   void applyDamper(std::size_t k, double engagement, bool settled = true) noexcept;
   void applyEngagement(std::size_t k, double engagement, bool settled) noexcept;
-  double damperEngagementFor(std::size_t k) const noexcept;
   void updateDampers() noexcept;
   void publishActivity() noexcept;
   void extendTail(double seconds) noexcept;
@@ -162,7 +150,7 @@ private:
   float framePeak = 0.0f;
   int publishCountdown = 0;
   std::array<PianoKey, kKeys> keys;
-  std::array<KeyState, kKeys> keyStates{};
+  DamperTiming dampers;
   SympatheticResonance sympathetic;
   Soundboard soundboard;
   BoardSet boardSet;
@@ -176,9 +164,7 @@ private:
   float width = 0.7f;
   float position = 0.5f;
   float outputGain = 0.4f;
-  float sustain = 0.0f;
   std::array<float, 2> perspective{0.35f, 0.5f};
-  bool sostenuto = false;
   bool unaCorda = false;
 
   Block keyScratch{};
@@ -191,9 +177,6 @@ private:
   std::array<std::array<dsp::filters::OnePoleState, 2>, kKeys> keyHighPass{};
   std::array<float, kKeys> keyHighPassCoefficient{};
   int tailSamples = 0;
-  std::array<double, kKeys> damperEngagement{};
-  std::array<bool, kKeys> damperSettling{}; // travelled in the last section, not yet settled
-  std::array<double, kKeys> damperRate{};
   std::array<float, kKeys> damperSoftness{};
   std::array<float, kKeys> damperReference{};
   dsp::modal::ModalBank frame;
