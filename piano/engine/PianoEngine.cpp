@@ -28,6 +28,15 @@ constexpr float kActionInBoard = 0.3f;
 constexpr float kSectionGain = 0.07f;
 // Impact noise below this amplitude is no longer rendered.
 constexpr float kNoiseFloor = 1e-6f;
+// Touch dynamics expand velocities around this one; the expanded velocity keeps at least
+// kLeastVelocity.
+constexpr float kDynamicsCentre = 0.45f;
+constexpr float kLeastVelocity = 0.02f;
+// Random spread of every stroke: of the hammer speed and of the felt's hardness.
+constexpr double kSpeedJitter = 0.02;
+constexpr double kHardnessJitter = 0.04;
+// The knock grows with the hammer speed to this power.
+constexpr double kKnockSpeedPower = 1.1;
 // Size of a hammer's knock on the soundboard per unit of (hammer speed^1.1 x knock share).
 constexpr double kKnockLevel = 0.0013;
 // Share of a knock or damper thump in the zone of its key, and in each other zone.
@@ -307,15 +316,15 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   if (!isKeyNote(note) || !prepared)
     return;
   const std::size_t k = keyIndexOf(note);
-  float e = 0.45f + (velocity - 0.45f) * dynamics;
+  float e = kDynamicsCentre + (velocity - kDynamicsCentre) * dynamics;
   dampers.press(k);
-  e = std::clamp(e, 0.02f, 1.0f);
+  e = std::clamp(e, kLeastVelocity, 1.0f);
   // Excitation scale, 1 at MIDI velocity 76 (0.531422257 = 0.27 + 0.73 * (76/127)^2).
   const double s = (0.27 + 0.73 * static_cast<double>(e) * e) / 0.531422257;
   const BoardData& data = board();
   const double r1 = random();
-  const double v =
-      hammerSpeedFor(e, velocityCurve) * data.dynamicsSpeedFactor(note, e) * (1.0 + 0.02 * r1);
+  const double v = hammerSpeedFor(e, velocityCurve) * data.dynamicsSpeedFactor(note, e) *
+                   (1.0 + kSpeedJitter * r1);
 
   Strike stroke;
   stroke.hammerSpeed = v;
@@ -324,7 +333,7 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   stroke.upright = scaleDesign(model).upright;
   stroke.voicing = voicing;
   const double r2 = random();
-  stroke.voicing.hardness *= 1.0 + 0.04 * r2;
+  stroke.voicing.hardness *= 1.0 + kHardnessJitter * r2;
   keys[k].strike(stroke, designedModes ? modeLibrary.find(k, {model, voicing}) : nullptr);
 
   activity->storeFloat(EngineActivity::kVelocity + k, e);
@@ -337,7 +346,8 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   sympathetic.setStruck(static_cast<int>(k), true);
 
   const auto [share, frameShare] = data.knockShares(note);
-  const double x = std::pow(v, 1.1) * share * data.knock * s * actionNoise * kKnockLevel;
+  const double x =
+      std::pow(v, kKnockSpeedPower) * share * data.knock * s * actionNoise * kKnockLevel;
   // Knocks close together add in energy, not in amplitude.
   const double A = std::sqrt(static_cast<double>(knockEnergy) * knockEnergy + x * x) - knockEnergy;
   knockEnergy += static_cast<float>(A);
