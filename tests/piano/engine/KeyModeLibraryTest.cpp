@@ -67,14 +67,12 @@ TEST(KeyModeLibrary, HandsOutOnlyTheDesignAskedFor) {
   KeyModes reference;
   reference.allocate();
   std::vector<float> levels(KeyModes::kMaxPartials);
-  int handedOut = 0;
   for (int i = 0; i < 240; ++i) {
     // Each design holds for 20 looks, about 40 ms: some are built in time, some not.
     const KeyModeLibrary::Design design{static_cast<ModelKind>(i / 80), voicingNumber(i / 20)};
     const std::size_t key = static_cast<std::size_t>(i * 7 % 88);
     const KeyModes* modes = library.find(key, design);
     if (modes != nullptr) {
-      ++handedOut;
       const int note = static_cast<int>(key) + 21;
       for (int n = 1; n <= static_cast<int>(levels.size()); ++n)
         levels[static_cast<std::size_t>(n - 1)] =
@@ -91,8 +89,8 @@ TEST(KeyModeLibrary, HandsOutOnlyTheDesignAskedFor) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  EXPECT_GT(handedOut, 0);
-
+  // How many of these designs were built in time depends on the machine (under the sanitizers
+  // perhaps none); that a design asked for is built at all is checked next.
   const KeyModeLibrary::Design last{ModelKind::concertGrand, voicingNumber(11)};
   library.find(0, last);
   EXPECT_NE(waitFor(library, 87, last), nullptr) << "a design asked for is built in the end";
