@@ -19,7 +19,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from smf import single_track_file, vlq  # noqa: E402
+from smf import NOTE_NAMES as NAMES, note_number, single_track_file, vlq  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUTPUT = os.path.join(HERE, "pieces")
@@ -73,17 +73,7 @@ class Score:
         return single_track_file([(tick, data) for tick, _, data in ordered], TICKS)
 
 
-NAMES = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
-
-
-def n(name):
-    """'F#3' -> 54, 'Bb2' -> 46."""
-    pitch = NAMES[name[0]]
-    rest = name[1:]
-    while rest and rest[0] in "#b":
-        pitch += 1 if rest[0] == "#" else -1
-        rest = rest[1:]
-    return 12 * (int(rest) + 1) + pitch
+n = note_number
 
 
 def keys(text):

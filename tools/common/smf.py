@@ -21,3 +21,17 @@ def single_track_file(events, ticks_per_quarter):
         now = tick
     track = b"MTrk" + struct.pack(">I", len(body)) + body
     return b"MThd" + struct.pack(">IHHH", 6, 0, 1, ticks_per_quarter) + track
+
+
+# Note numbers by name (middle C = C4 = 60).
+NOTE_NAMES = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
+
+
+def note_number(name):
+    """'F#3' -> 54, 'Bb2' -> 46."""
+    pitch = NOTE_NAMES[name[0]]
+    rest = name[1:]
+    while rest and rest[0] in "#b":
+        pitch += 1 if rest[0] == "#" else -1
+        rest = rest[1:]
+    return 12 * (int(rest) + 1) + pitch
