@@ -76,8 +76,12 @@ PianoProcessor::PianoProcessor()
       presetManager(getParameterState(), userPresetDirectory()),
       library(MidiLibrary::defaultSettingsFile()), boards(embeddedBoards()),
       engine(makeEngine(boards)), body(std::make_unique<InstrumentBody>()) {
-  for (std::size_t i = 0; i < parameterValues.size(); ++i)
+  for (std::size_t i = 0; i < parameterValues.size(); ++i) {
     parameterValues[i] = parameter(kParameterTable[i].id);
+    // The default exactly as the framework stores it (snapped to the step, through the skew).
+    const auto* ranged = getParameterState().getParameter(kParameterTable[i].id);
+    defaultValues[i] = ranged->convertFrom0to1(ranged->getDefaultValue());
+  }
   soundingNotes.fill(-1);
   registerFactoryPresets();
   startTimerHz(kTimerHz);
@@ -88,7 +92,10 @@ PianoProcessor::~PianoProcessor() {
 }
 
 float PianoProcessor::value(ParameterAt at) const noexcept {
-  return parameterValues[at.index]->load(std::memory_order_relaxed);
+  // A host can store a value that is not a number (the framework passes it on as it is):
+  // such a parameter plays at its default.
+  const float plain = parameterValues[at.index]->load(std::memory_order_relaxed);
+  return std::isfinite(plain) ? plain : defaultValues[at.index];
 }
 
 void PianoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {

@@ -122,10 +122,11 @@ private:
   // Renders samples done..end of `buffer` in pieces; a piece in which nothing sounds is
   // passed over as silence.
   void renderPieces(juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
-  // A parameter's plain value.
+  // A parameter's plain value, or its default where a host stored a value that is not a number.
   float value(ParameterAt at) const noexcept;
 
   std::array<std::atomic<float>*, kParameters> parameterValues{};
+  std::array<float, kParameters> defaultValues{}; // played in place of a value that is not a number
   juce::MidiKeyboardState keyboardState;
   KeyboardQueue keyboardQueue{keyboardState};
   std::array<int, 128> soundingNotes{};

@@ -66,7 +66,9 @@ TEST(ResponseFailureTest, AFailedSynthesisKeepsTheResponseInUse) {
     ASSERT_TRUE(std::isfinite(x));
 }
 
-TEST(ResponseFailureTest, TheProcessorsTimerSurvivesAFailedSynthesis) {
+// The processor hands the body no value it cannot use: a warmth that is not a number is
+// synthesised at its default, and the program plays on.
+TEST(ResponseFailureTest, TheProcessorsTimerSynthesisesAWarmthNotANumberAtItsDefault) {
   testing::ScopedConfigFolder config;
   PianoProcessor processor;
   processor.setPlayConfigDetails(0, 2, kRate, 512);
@@ -79,10 +81,10 @@ TEST(ResponseFailureTest, TheProcessorsTimerSurvivesAFailedSynthesis) {
   warmth->store(std::numeric_limits<float>::quiet_NaN());
   testing::setParameter(processor, "model", 2.0f);
   EXPECT_NO_THROW(processor.timerCallback());
-  EXPECT_EQ(processor.getBody().platesSynthesised(), plates);
-  EXPECT_GT(processor.getBody().failedSyntheses(), 0);
+  EXPECT_EQ(processor.getBody().platesSynthesised(), plates + 1);
+  EXPECT_EQ(processor.getBody().failedSyntheses(), 0);
 
-  // The program goes on and keeps playing with the plate it had.
+  // The program goes on and plays with the new plate.
   warmth->store(usable);
   juce::AudioBuffer<float> buffer(2, 512);
   juce::MidiBuffer midi;
