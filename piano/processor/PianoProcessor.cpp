@@ -284,6 +284,14 @@ void PianoProcessor::timerCallback() {
                         static_cast<double>(value(paramId::roomSize)));
 }
 
+void PianoProcessor::carryResponseCheck(bool carried) {
+  responseCheckCarriers = std::max(0, responseCheckCarriers + (carried ? 1 : -1));
+  if (responseCheckCarriers > 0)
+    stopTimer();
+  else
+    startTimerHz(kTimerHz);
+}
+
 ModelKind PianoProcessor::getEffectiveModel() const noexcept {
   // The choice holds 0, 1 or 2; the clamp only guards the enumeration.
   const int index = std::clamp(static_cast<int>(value(paramId::model)), 0, kModelCount - 1);

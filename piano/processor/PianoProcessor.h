@@ -72,6 +72,10 @@ public:
   void applyParameters() noexcept;
   // Hands the model, warmth and room size to the body's response synthesis.
   void timerCallback() override;
+  // An open editor carries the timer's check (`carried` true): it calls timerCallback on its
+  // window's refreshes at the same rate, so the app wakes once for both, and the timer rests
+  // until every editor that took the check has handed it back (`carried` false).
+  void carryResponseCheck(bool carried);
 
   // The model parameter as an instrument model.
   ModelKind getEffectiveModel() const noexcept;
@@ -141,6 +145,7 @@ private:
   OutputStage::Settings outputSettings;
   Perspective perspective;
   bool prepared = false;
+  int responseCheckCarriers = 0; // editors carrying the timer's check
   bool quietPassing = true;      // silence is passed over without synthesis
   bool blockQuiet = false;       // every piece of the current block was passed as silence
   std::int64_t quietSamples = 0; // samples passed as silence

@@ -42,7 +42,7 @@ juce::String noteName(int note) {
 
 InstrumentView::InstrumentView(PianoProcessor& owner)
     : processor(owner), board(owner.getBoards()[owner.getEffectiveModel()]),
-      model(owner.getEffectiveModel()) {
+      model(owner.getEffectiveModel()), clock(*this, kTickHz, [this] { refresh(false); }) {
   const auto& design = scaleDesign(model);
   const auto& activity = processor.getEngine().getActivity();
   const int bassBridgeEnd = board.bridgeLastKey.empty() ? 0 : board.bridgeLastKey.front();
@@ -88,20 +88,14 @@ InstrumentView::InstrumentView(PianoProcessor& owner)
 
   setMouseCursor(juce::MouseCursor::NormalCursor);
   setOpaque(false);
-  startTimerHz(kTickHz);
 }
 
 InstrumentView::~InstrumentView() {
-  stopTimer();
   releaseKey();
 }
 
 void InstrumentView::resized() {
   layout();
-}
-
-void InstrumentView::timerCallback() {
-  refresh(false);
 }
 
 float InstrumentView::outlineDepth() const {
@@ -245,8 +239,11 @@ void InstrumentView::refresh(bool immediate) {
 
   const std::size_t modes = std::min<std::size_t>(board.modeCount, 128);
   std::array<float, 128> modeLevels{};
-  for (std::size_t j = 0; j < modes; ++j)
+  bool boardMoves = false;
+  for (std::size_t j = 0; j < modes; ++j) {
     modeLevels[j] = activity.loadFloat(EngineActivity::kModeLevels + j);
+    boardMoves = boardMoves || modeLevels[j] != 0.0f;
+  }
 
   bool changed = false;
   for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -255,9 +252,12 @@ void InstrumentView::refresh(bool immediate) {
     const float energy = activity.loadFloat(EngineActivity::kSympathetic + k);
     const float* shape = board.keyShapeRow(k);
     float motion = 0.0f;
-    for (std::size_t j = 0; j < modes; ++j)
-      motion += std::abs(shape[j]) * modeLevels[j];
-    motion /= boardNormaliser[k];
+    // A board at rest moves no key's spot (the sum would be 0); this spares the quiet ticks.
+    if (boardMoves) {
+      for (std::size_t j = 0; j < modes; ++j)
+        motion += std::abs(shape[j]) * modeLevels[j];
+      motion /= boardNormaliser[k];
+    }
 
     key.struckGlow = std::max(levelOf(level, 30.0f, 50.0f, 20.0f), key.struckGlow - kGlowFall);
     key.resonanceGlow =

@@ -4,6 +4,7 @@
 
 #include "piano/board/BoardData.h"
 #include "piano/model/ModelKind.h"
+#include "plugins/ui/RefreshClock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,11 +21,11 @@ class PianoProcessor;
 namespace norva::piano::ui {
 
 // The picture of the processor's current model; a new view is made when the panel is rebuilt.
-class InstrumentView : public juce::Component, public juce::TooltipClient, private juce::Timer {
+class InstrumentView : public juce::Component, public juce::TooltipClient {
 public:
   // Openness of the lid for each `lid` choice: closed, half open, open.
   static constexpr std::array<float, 3> lidOpenness{0.0f, 0.55f, 1.0f};
-  // Refresh rate of the activity display, ticks per second.
+  // Refresh rate of the activity display while on screen, ticks per second.
   static constexpr int kTickHz = 30;
 
   // A view of the processor's instrument; the model is fixed for the view's lifetime.
@@ -112,7 +113,6 @@ private:
     std::uint32_t lastStrikeCount = 0; // strikes seen so far
   };
 
-  void timerCallback() override;
   void layout();
   // Narrows the x mapping when the case would reach out of the body.
   void fitCaseIntoBody();
@@ -181,6 +181,7 @@ private:
   int held = -1;
   juce::Point<float> pointer{-1.0f, -1.0f};
   bool wasActive = false;
+  plugins::ui::RefreshClock clock;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(InstrumentView)
 };

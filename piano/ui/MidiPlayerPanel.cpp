@@ -54,7 +54,8 @@ MidiPlayerPanel::MidiPlayerPanel(PianoProcessor& owner)
           false),
       positionSlider(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox),
       speedSlider(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox),
-      metronomeSlider(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox) {
+      metronomeSlider(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox),
+      clock(*this, refreshHz, [this] { poll(); }) {
   auto& player = processor.getMidiPlayer();
 
   previousButton.onClick = [this] { previousPiece(); };
@@ -131,11 +132,9 @@ MidiPlayerPanel::MidiPlayerPanel(PianoProcessor& owner)
   processor.getMidiLibrary().rescan();
   list.updateContent();
   refreshState();
-  startTimerHz(refreshHz);
 }
 
 MidiPlayerPanel::~MidiPlayerPanel() {
-  stopTimer();
   list.setModel(nullptr);
 }
 
@@ -246,7 +245,7 @@ void MidiPlayerPanel::togglePlay() {
     openSong(otherPiece ? songs[selected] : songs[0], true);
 }
 
-void MidiPlayerPanel::timerCallback() {
+void MidiPlayerPanel::poll() {
   if (processor.getMidiPlayer().consumeFinished()) {
     const int r = currentRow();
     const auto& songs = processor.getMidiLibrary().getSongs();

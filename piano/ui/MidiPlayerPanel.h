@@ -4,6 +4,7 @@
 
 #include "piano/midi/MidiSong.h"
 #include "plugins/ui/IconButton.h"
+#include "plugins/ui/RefreshClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,11 +17,11 @@ class PianoProcessor;
 
 namespace norva::piano::ui {
 
-// Drives the processor's song player and library; polls the player 15 times a second.
+// Drives the processor's song player and library; polls the player 15 times a second while
+// on screen (on the window's refreshes).
 class MidiPlayerPanel : public juce::Component,
                         public juce::FileDragAndDropTarget,
-                        public juce::ListBoxModel,
-                        public juce::Timer {
+                        public juce::ListBoxModel {
 public:
   // Height with the library closed: the transport row and the position row, pixels.
   static constexpr int closedHeight = 68;
@@ -74,7 +75,9 @@ public:
   // Brings buttons, title, position, time and tempo up to date with the player.
   void refreshState();
   // One poll of the player: starts the next piece when the song ended, then refreshes.
-  void timerCallback() override;
+  void poll();
+  // What calls poll.
+  plugins::ui::RefreshClock& getRefreshClock() noexcept { return clock; }
 
   // "m:ss" of whole seconds, not below 0.
   static juce::String asTime(double seconds);
@@ -148,6 +151,7 @@ private:
   juce::String pendingMessage;
   bool libraryOpen = false;
   bool dragHovering = false;
+  plugins::ui::RefreshClock clock;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MidiPlayerPanel)
 };

@@ -22,6 +22,9 @@ constexpr int transposeWidth = 172;
 constexpr int presetBarWidth = 300;
 constexpr int presetBarHeight = 26;
 
+static_assert(PianoEditor::modelPollHz == PianoProcessor::kTimerHz,
+              "the editor carries the processor's check at the processor's rate");
+
 juce::RangedAudioParameter& parameterOf(PianoProcessor& processor, const char* id) {
   auto* parameter = processor.getParameterState().getParameter(id);
   jassert(parameter != nullptr);
@@ -44,7 +47,9 @@ juce::AudioProcessorEditor* PianoProcessor::createProductEditor() {
 
 PianoEditor::PianoEditor(PianoProcessor& owner)
     : juce::AudioProcessorEditor(owner), processor(owner), presetBar(owner.getPresetManager()),
-      transpose(parameterOf(owner, paramId::transpose)) {
+      transpose(parameterOf(owner, paramId::transpose)),
+      ownsTooltips(juce::JUCEApplicationBase::isStandaloneApp()),
+      clock(*this, modelPollHz, [this] { poll(); }) {
   setLookAndFeel(&lookAndFeel);
   title.setText("Norva Corvel", juce::dontSendNotification);
   title.setFont(plugins::compat::font(16.0f, true));
@@ -71,16 +76,20 @@ PianoEditor::PianoEditor(PianoProcessor& owner)
   addAndMakeVisible(transpose);
   addAndMakeVisible(scroller);
 
-  if (juce::JUCEApplicationBase::isStandaloneApp())
-    tooltips = std::make_unique<juce::TooltipWindow>(this, tooltipDelayMs);
+  // The editor hears the mouse entering and leaving each of its parts, for its tooltips.
+  if (ownsTooltips)
+    addMouseListener(this, true);
 
   processor.getParameterState().addParameterListener(paramId::model, this);
+  processor.carryResponseCheck(true);
   languageChanged();
-  startTimerHz(modelPollHz);
 }
 
 PianoEditor::~PianoEditor() {
-  stopTimer();
+  processor.carryResponseCheck(false);
+  if (ownsTooltips)
+    removeMouseListener(this);
+  tooltips.reset();
   cancelPendingUpdate();
   processor.getParameterState().removeParameterListener(paramId::model, this);
   scroller.setViewedComponent(nullptr, false);
@@ -94,9 +103,31 @@ void PianoEditor::parameterChanged(const juce::String&, float) {
     modelChangedElsewhere.store(true);
 }
 
-void PianoEditor::timerCallback() {
+void PianoEditor::poll() {
+  processor.timerCallback();
   if (modelChangedElsewhere.exchange(false))
     triggerAsyncUpdate();
+}
+
+void PianoEditor::mouseEnter(const juce::MouseEvent&) {
+  if (ownsTooltips && tooltips == nullptr)
+    tooltips = std::make_unique<juce::TooltipWindow>(this, tooltipDelayMs);
+}
+
+void PianoEditor::mouseExit(const juce::MouseEvent&) {
+  if (tooltips == nullptr)
+    return;
+  // Leaving one part for another is no leaving; the check waits until the framework has
+  // finished this mouse event (the tooltip window listens to it too).
+  juce::MessageManager::callAsync([safe = juce::Component::SafePointer<PianoEditor>(this)] {
+    if (safe != nullptr)
+      safe->stopTooltipsOutside();
+  });
+}
+
+void PianoEditor::stopTooltipsOutside() {
+  if (!isMouseOver(true))
+    tooltips.reset();
 }
 
 void PianoEditor::handleAsyncUpdate() {

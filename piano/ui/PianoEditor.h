@@ -8,6 +8,7 @@
 #include "plugins/i18n/Language.h"
 #include "plugins/ui/PanelView.h"
 #include "plugins/ui/PresetBar.h"
+#include "plugins/ui/RefreshClock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,8 +24,7 @@ class PianoProcessor;
 class PianoEditor : public juce::AudioProcessorEditor,
                     public juce::FileDragAndDropTarget,
                     public juce::AudioProcessorValueTreeState::Listener,
-                    public juce::AsyncUpdater,
-                    private juce::Timer {
+                    public juce::AsyncUpdater {
 public:
   // Height of the header, pixels.
   static constexpr int headerHeight = 40;
@@ -38,7 +38,8 @@ public:
   static constexpr int scrollBarThickness = 12;
   // Delay before a tooltip shows in the standalone app, ms.
   static constexpr int tooltipDelayMs = 700;
-  // How often a model change made on another thread (host automation) is looked for, Hz.
+  // How often a model change made on another thread (host automation) is looked for while the
+  // window is on screen, Hz; the processor's check of its responses rides along.
   static constexpr int modelPollHz = 10;
 
   // The editor of `processor`, sized to its panel and the screen.
@@ -47,8 +48,13 @@ public:
 
   // A `model` change from any thread: rebuild the panel later on the message thread. On
   // another thread (the audio thread under automation) it only sets a flag, since posting a
-  // message locks and may allocate; the editor's timer picks the flag up.
+  // message locks and may allocate; the editor's poll picks the flag up.
   void parameterChanged(const juce::String& parameterId, float newValue) override;
+  // Rebuilds the panel when the model changed on another thread; carries the processor's
+  // check of its responses (PianoProcessor::carryResponseCheck).
+  void poll();
+  // What calls poll.
+  plugins::ui::RefreshClock& getRefreshClock() noexcept { return clock; }
   // Rebuilds the panel.
   void handleAsyncUpdate() override;
 
@@ -91,11 +97,18 @@ public:
   juce::Label& getTitle() noexcept { return title; }
   // Panel rebuilds so far.
   int getRebuildCount() const noexcept { return rebuilds; }
-  // Whether the editor made a tooltip window of its own (only in the standalone app).
+  // Whether the editor has a tooltip window of its own: only in the standalone app, and only
+  // while the mouse is over the window (the tooltip window looks at the mouse eight times a
+  // second).
   bool hasOwnTooltipWindow() const noexcept { return tooltips != nullptr; }
 
+  // The mouse came over the editor or one of its parts: the standalone app's tooltips start.
+  void mouseEnter(const juce::MouseEvent& e) override;
+  // The mouse left a part: the tooltips stop once it has left the editor.
+  void mouseExit(const juce::MouseEvent& e) override;
+
 private:
-  void timerCallback() override;
+  void stopTooltipsOutside();
 
   PianoProcessor& processor;
   ui::CorvelLookAndFeel lookAndFeel;
@@ -113,6 +126,8 @@ private:
   // takes a lock).
   juce::Thread::ThreadID messageThread = juce::Thread::getCurrentThreadId();
   std::unique_ptr<juce::TooltipWindow> tooltips;
+  bool ownsTooltips = false;
+  plugins::ui::RefreshClock clock;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PianoEditor)
 };

@@ -30,14 +30,14 @@ juce::Colour levelColour(float db) {
 } // namespace
 
 Meter::Meter(Style meterStyle, std::function<float()> valueSource, juce::String labelText)
-    : style(meterStyle), source(std::move(valueSource)), label(std::move(labelText)) {
+    : style(meterStyle), source(std::move(valueSource)), label(std::move(labelText)),
+      clock(*this, refreshRateHz, [this] { poll(); }) {
   setTooltip(label);
-  startTimerHz(refreshRateHz);
 }
 
 Meter::~Meter() = default;
 
-void Meter::timerCallback() {
+void Meter::poll() {
   const float value = source ? source() : 0.0f;
   // A source that has no number (NaN) leaves the meter as it is; an infinite value equal to
   // the last one is no change either (their difference would be NaN).

@@ -1,15 +1,18 @@
 // A vertical bar meter of a level or of a gain reduction, polled from a value source.
 #pragma once
 
+#include "plugins/ui/RefreshClock.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
 namespace norva::plugins::ui {
 
-// A labelled bar with the value in dB below it. It polls its source 30 times a second and
-// repaints only when the value moved by 0.05 dB or more; ballistics belong to the source.
-class Meter : public juce::Component, public juce::SettableTooltipClient, public juce::Timer {
+// A labelled bar with the value in dB below it. It polls its source 30 times a second while on
+// screen (on the window's refreshes) and repaints only when the value moved by 0.05 dB or
+// more; ballistics belong to the source.
+class Meter : public juce::Component, public juce::SettableTooltipClient {
 public:
   // What the bar shows.
   enum class Style : int32_t {
@@ -29,13 +32,16 @@ public:
   // Label, bar and value text.
   void paint(juce::Graphics& g) override;
   // Polls the source; repaints when the value moved by 0.05 dB or more.
-  void timerCallback() override;
+  void poll();
+  // What calls poll.
+  RefreshClock& getRefreshClock() noexcept { return clock; }
 
 private:
   Style style;
   std::function<float()> source;
   float lastValueDb = 0.0f;
   juce::String label;
+  RefreshClock clock;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Meter)
 };

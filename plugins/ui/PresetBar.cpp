@@ -28,7 +28,8 @@ juce::Path diskIcon() {
 
 PresetBar::PresetBar(presets::PresetManager& presetManager)
     : manager(presetManager), previousButton(chevron(0.65f, 0.3f), {}, false),
-      nextButton(chevron(0.35f, 0.7f), {}, false), saveButton(diskIcon(), {}, false) {
+      nextButton(chevron(0.35f, 0.7f), {}, false), saveButton(diskIcon(), {}, false),
+      clock(*this, refreshHz, [this] { poll(); }) {
   previousButton.onClick = [this] { (void)manager.loadPrevious(); };
   nextButton.onClick = [this] { (void)manager.loadNext(); };
   saveButton.onClick = [this] { beginSave(); };
@@ -47,11 +48,9 @@ PresetBar::PresetBar(presets::PresetManager& presetManager)
 
   manager.addListener(this);
   languageChanged();
-  startTimerHz(refreshHz);
 }
 
 PresetBar::~PresetBar() {
-  stopTimer();
   manager.removeListener(this);
 }
 
@@ -68,7 +67,7 @@ void PresetBar::presetChanged() {
   refresh();
 }
 
-void PresetBar::timerCallback() {
+void PresetBar::poll() {
   if (manager.getCurrentName() != displayedName)
     refresh();
 }

@@ -4,19 +4,19 @@
 
 #include "plugins/presets/PresetManager.h"
 #include "plugins/ui/IconButton.h"
+#include "plugins/ui/RefreshClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace norva::plugins::ui {
 
 // A thin view over a preset manager; it keeps no preset state beyond the name it shows.
-class PresetBar : public juce::Component,
-                  public presets::PresetManager::Listener,
-                  private juce::Timer {
+class PresetBar : public juce::Component, public presets::PresetManager::Listener {
 public:
   // Width of each of the three icon buttons, pixels.
   static constexpr int buttonWidth = 26;
-  // How often the bar looks for a name changed without notification (a restored state), Hz.
+  // How often the bar looks for a name changed without notification (a restored state), Hz,
+  // while it is on screen.
   static constexpr int refreshHz = 4;
   // Menu item id of "Open preset folder...".
   static constexpr int openFolderItem = -2;
@@ -55,6 +55,10 @@ public:
   IconButton& getSaveButton() noexcept { return saveButton; }
   // The manager's name at the last refresh.
   const juce::String& getDisplayedName() const noexcept { return displayedName; }
+  // Refreshes when the manager's name differs from the shown one.
+  void poll();
+  // What calls poll.
+  RefreshClock& getRefreshClock() noexcept { return clock; }
 
   // Buttons at the ends, the name in between.
   void resized() override;
@@ -62,13 +66,12 @@ public:
   void paint(juce::Graphics& g) override;
 
 private:
-  void timerCallback() override;
-
   presets::PresetManager& manager;
   IconButton previousButton, nextButton, saveButton;
   juce::TextButton nameButton;
   juce::TextEditor nameEditor;
   juce::String displayedName;
+  RefreshClock clock;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBar)
 };

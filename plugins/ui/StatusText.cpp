@@ -12,11 +12,11 @@ constexpr int displayHeight = 24;
 
 } // namespace
 
-StatusText::StatusText(std::function<juce::String()> textSource) : source(std::move(textSource)) {
+StatusText::StatusText(std::function<juce::String()> textSource)
+    : source(std::move(textSource)), clock(*this, refreshRateHz, [this] { poll(); }) {
   addAndMakeVisible(display);
   if (source)
     display.setText(source());
-  startTimerHz(refreshRateHz);
 }
 
 StatusText::~StatusText() = default;
@@ -26,7 +26,7 @@ void StatusText::resized() {
       getLocalBounds().withSizeKeepingCentre(std::max(0, getWidth() - 8), displayHeight));
 }
 
-void StatusText::timerCallback() {
+void StatusText::poll() {
   if (source)
     display.setText(source());
 }

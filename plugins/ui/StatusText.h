@@ -2,14 +2,15 @@
 #pragma once
 
 #include "plugins/ui/Lcd.h"
+#include "plugins/ui/RefreshClock.h"
 
 #include <functional>
 
 namespace norva::plugins::ui {
 
-// A text display 24 pixels high, refreshed from a source ten times a second; it repaints
-// only when the text changes.
-class StatusText : public juce::Component, public juce::Timer {
+// A text display 24 pixels high, refreshed from a source ten times a second while on screen
+// (on the window's refreshes); it repaints only when the text changes.
+class StatusText : public juce::Component {
 public:
   // A status line reading `source` (none: the line stays empty).
   explicit StatusText(std::function<juce::String()> source);
@@ -21,11 +22,14 @@ public:
   // Centres the display: 24 pixels high, 8 narrower than the status line.
   void resized() override;
   // Shows the source's current text.
-  void timerCallback() override;
+  void poll();
+  // What calls poll.
+  RefreshClock& getRefreshClock() noexcept { return clock; }
 
 private:
   std::function<juce::String()> source;
   Lcd display;
+  RefreshClock clock;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StatusText)
 };

@@ -7,6 +7,7 @@
 // settings when clicked; the settings say what to do when they list no device.
 #include "piano/processor/PianoProcessor.h"
 #include "plugins/JuceCompat.h"
+#include "plugins/ui/RefreshClock.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -24,8 +25,9 @@ constexpr const char* kWidthKey = "windowWidth";
 constexpr const char* kHeightKey = "windowHeight";
 // Height of the audio status line, pixels.
 constexpr int kStatusHeight = 24;
-// How often the app looks for a termination signal and at the audio device, ms.
-constexpr int kPollMilliseconds = 200;
+// How often the app looks for a termination signal and at the audio device, Hz (on the
+// window's refreshes, which the framework runs anyway).
+constexpr double kPollHz = 5.0;
 
 // The signal that asked the app to end, 0 while none has. Set by the handler only.
 std::atomic<int> pendingSignal{0};
@@ -108,21 +110,20 @@ private:
   juce::AudioDeviceSelectorComponent selector;
 };
 
-class AppWindow final : public juce::StandaloneFilterWindow, private juce::Timer {
+class AppWindow final : public juce::StandaloneFilterWindow {
 public:
   AppWindow(const juce::String& title, juce::PropertySet* settings)
       : StandaloneFilterWindow(title,
                                juce::LookAndFeel::getDefaultLookAndFeel().findColour(
                                    juce::ResizableWindow::backgroundColourId),
                                settings, false),
-        status([this] { showAudioSettings(); }) {
+        status([this] { showAudioSettings(); }), clock(*this, kPollHz, [this] { poll(); }) {
     Component::addChildComponent(status);
     restoreSize();
-    startTimer(kPollMilliseconds);
   }
 
   ~AppWindow() override {
-    stopTimer();
+    clock.setRate(0.0);
     if (auto* settings = pluginHolder->settings.get()) {
       settings->setValue(kWidthKey, getWidth());
       settings->setValue(kHeightKey, getHeight() - (statusShown ? kStatusHeight : 0));
@@ -152,6 +153,7 @@ public:
 private:
   AudioStatusLine status;
   bool statusShown = false;
+  plugins::ui::RefreshClock clock;
 
   // The Options button's menu, as the framework's, with the app's own audio settings.
   void buttonClicked(juce::Button*) override {
@@ -209,9 +211,9 @@ private:
       setBoundsConstrained(getBounds().withSize(width, height));
   }
 
-  void timerCallback() override {
+  void poll() {
     if (pendingSignal.load() != 0) {
-      stopTimer();
+      clock.setRate(0.0);
       if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->systemRequestedQuit();
       return;

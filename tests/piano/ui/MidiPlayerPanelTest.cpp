@@ -188,12 +188,12 @@ TEST_F(PlayerPanel, WhenAPieceEndsTheNextStartsAndAfterTheLastPlaybackStops) {
   ASSERT_EQ(current(), "a");
 
   playToTheEnd(5.0);
-  panel.timerCallback();
+  panel.poll();
   EXPECT_EQ(current(), "b");
   EXPECT_TRUE(processor.getMidiPlayer().isPlaying());
 
   playToTheEnd(5.0);
-  panel.timerCallback();
+  panel.poll();
   EXPECT_EQ(current(), "b"); // no wrap-around
   EXPECT_FALSE(processor.getMidiPlayer().isPlaying());
   processor.releaseResources();
@@ -251,11 +251,10 @@ TEST_F(PlayerPanel, TheFolderMenuOffersToRemoveEachFolder) {
     texts.add(it.getItem().text);
     ids.add(it.getItem().itemID);
   }
-  const juce::StringArray expected{juce::String("Add a folder with MIDI files..."),
-                                   juce::String("Read the folders again"),
-                                   juce::String("Remove from the library"),
-                                   songs.child("one").getFullPathName(),
-                                   songs.child("two").getFullPathName()};
+  const juce::StringArray expected{
+      juce::String("Add a folder with MIDI files..."), juce::String("Read the folders again"),
+      juce::String("Remove from the library"), songs.child("one").getFullPathName(),
+      songs.child("two").getFullPathName()};
   EXPECT_EQ(texts, expected);
   const juce::Array<int> expectedIds{1, 2, 0, 100, 101};
   EXPECT_EQ(ids, expectedIds);

@@ -151,12 +151,35 @@ TEST_F(Editor, AModelChangeOnTheAudioThreadNeitherLocksNorAllocatesThere) {
   });
   audio.join();
   EXPECT_EQ(violations, 0);
-  // The editor's timer finds the change and the panel is rebuilt on the message thread.
-  for (int i = 0; i < 100 && editor->getRebuildCount() == before; ++i) {
-    juce::Thread::sleep(20);
-    norva::testing::pumpMessages();
-  }
+  // The editor's poll on the window's next refresh finds the change and the panel is rebuilt
+  // on the message thread.
+  norva::testing::pumpMessages();
+  EXPECT_EQ(editor->getRebuildCount(), before);
+  editor->getRefreshClock().refreshAt(juce::Time::getMillisecondCounterHiRes());
+  norva::testing::pumpMessages();
   EXPECT_EQ(editor->getRebuildCount(), before + 1);
+}
+
+TEST_F(Editor, WhileOpenItCarriesTheProcessorsResponseCheckOnItsWindowsRefreshes) {
+  // The app wakes once for both: the processor's own timer rests while an editor is open.
+  EXPECT_FALSE(processor->isTimerRunning());
+  processor->prepareToPlay(48000.0, 512);
+  auto& body = processor->getBody();
+  const int rooms = body.roomsSynthesised();
+
+  testing::setParameter(*processor, paramId::roomSize, 0.9f);
+  EXPECT_EQ(body.roomsSynthesised(), rooms);
+  editor->getRefreshClock().refreshAt(juce::Time::getMillisecondCounterHiRes());
+  EXPECT_EQ(body.roomsSynthesised(), rooms + 1);
+
+  // Every editor hands the check back; the timer runs again when the last one has closed.
+  auto second = std::make_unique<PianoEditor>(*processor);
+  second.reset();
+  EXPECT_FALSE(processor->isTimerRunning());
+  editor.reset();
+  EXPECT_TRUE(processor->isTimerRunning());
+  EXPECT_EQ(processor->getTimerInterval(), 1000 / PianoProcessor::kTimerHz);
+  processor->releaseResources();
 }
 
 TEST_F(Editor, GermanTranslatesThePanelWhileTheModelKeepsItsIndex) {

@@ -188,7 +188,7 @@ TEST_F(PianoPanel, TheMeterReadsTheOutputStagesGainReduction) {
   auto built = view();
   auto* meter = dynamic_cast<plugins::ui::Meter*>(built.findControl(""));
   ASSERT_NE(meter, nullptr);
-  meter->timerCallback();
+  meter->poll();
   const float reduction = processor.getOutputStage().getGainReductionDb();
   EXPECT_LT(reduction, -1.0f);
   EXPECT_EQ(meter->getLastValueDb(), reduction);
@@ -196,7 +196,7 @@ TEST_F(PianoPanel, TheMeterReadsTheOutputStagesGainReduction) {
   // Off, the compressor reports no reduction and the meter follows.
   setParameter(processor, paramId::compOn, 0.0f);
   processor.processBlock(buffer, midi);
-  meter->timerCallback();
+  meter->poll();
   EXPECT_EQ(meter->getLastValueDb(), 0.0f);
 }
 

@@ -246,45 +246,44 @@ TEST_F(Controls, MeterRepaintsOnlyForAMoveOfAtLeastAHundredthOfADecibelTimesFive
   meter.setCachedComponentImage(new testing::RepaintCounter(repaints));
   repaints = 0; // installing it asks for one
 
-  meter.timerCallback();
+  meter.poll();
   EXPECT_EQ(repaints, 1);
   EXPECT_EQ(meter.getLastValueDb(), -20.0f);
 
   level = -19.96f; // 0.04 dB: not drawn, the old number stays
-  meter.timerCallback();
+  meter.poll();
   EXPECT_EQ(repaints, 1);
   EXPECT_EQ(meter.getLastValueDb(), -20.0f);
 
   level = -19.9f;
-  meter.timerCallback();
+  meter.poll();
   EXPECT_EQ(repaints, 2);
 
   // A silent source reporting minus infinity is drawn once, not on every tick; a source with
   // no number leaves the meter alone.
   level = -std::numeric_limits<float>::infinity();
-  meter.timerCallback();
-  meter.timerCallback();
+  meter.poll();
+  meter.poll();
   EXPECT_EQ(repaints, 3);
   level = std::numeric_limits<float>::quiet_NaN();
-  meter.timerCallback();
+  meter.poll();
   EXPECT_EQ(repaints, 3);
   EXPECT_TRUE(std::isinf(meter.getLastValueDb()));
 }
 
 TEST_F(Controls, MeterWithoutASourceShowsZero) {
   Meter meter(Meter::Style::reduction, nullptr, "GR");
-  meter.timerCallback();
+  meter.poll();
   EXPECT_EQ(meter.getLastValueDb(), 0.0f);
   EXPECT_EQ(meter.getTooltip(), "GR");
-  EXPECT_TRUE(meter.isTimerRunning());
-  EXPECT_EQ(meter.getTimerInterval(), 1000 / 30);
+  EXPECT_EQ(meter.getRefreshClock().getRate(), 30.0);
 }
 
 TEST_F(Controls, StatusTextShowsItsSourceAtOnceAndThenOnChangeOnly) {
   juce::String status = "Ready";
   StatusText line([&] { return status; });
   EXPECT_EQ(line.getDisplay().getText(), "Ready");
-  EXPECT_EQ(line.getTimerInterval(), 100);
+  EXPECT_EQ(line.getRefreshClock().getRate(), 10.0);
   line.setBounds(0, 0, 312, 94);
   EXPECT_EQ(line.getDisplay().getBounds(), juce::Rectangle<int>(4, 35, 304, 24));
 
@@ -293,15 +292,15 @@ TEST_F(Controls, StatusTextShowsItsSourceAtOnceAndThenOnChangeOnly) {
   const_cast<Lcd&>(line.getDisplay())
       .setCachedComponentImage(new testing::RepaintCounter(repaints));
   repaints = 0; // installing it asks for one
-  line.timerCallback();
+  line.poll();
   EXPECT_EQ(repaints, 0);
   status = "Playing";
-  line.timerCallback();
+  line.poll();
   EXPECT_EQ(repaints, 1);
   EXPECT_EQ(line.getDisplay().getText(), "Playing");
 
   StatusText silent(nullptr);
-  silent.timerCallback();
+  silent.poll();
   EXPECT_EQ(silent.getDisplay().getText(), "");
 }
 

@@ -49,7 +49,7 @@ TEST_P(Drawing, LevelMeterAtMinusThreeDbFillsNinetyFivePercentInTheHighColour) {
   Meter meter(
       Meter::Style::level, [&] { return level; }, "Out");
   Stage stage(meter, 52, 200);
-  meter.timerCallback();
+  meter.poll();
   const auto image = stage.snapshot("level-meter-minus-3db", scale());
 
   // The bar: 8 in from the sides, 4 below the 16-pixel label strip, 4 above the 18-pixel value
@@ -73,7 +73,7 @@ TEST_P(Drawing, ReductionMeterAtMinusSixDbFillsAQuarterFromTheTop) {
   Meter meter(
       Meter::Style::reduction, [] { return -6.0f; }, "GR");
   Stage stage(meter, 52, 200);
-  meter.timerCallback();
+  meter.poll();
   const auto image = stage.snapshot("reduction-meter-minus-6db", scale());
 
   const float s = scale();
