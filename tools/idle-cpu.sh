@@ -72,11 +72,15 @@ descendant_app() {
     [[ "$(readlink -f "/proc/$pid/exe" 2>/dev/null)" == "$(readlink -f "$app")" ]] && { echo "$pid"; return; }
   done
 }
-# One line per thread: id, CPU ticks, voluntary context switches, name.
+# One line per thread: id, CPU ticks, voluntary context switches, name (the main thread, the
+# framework's message thread, is called so; the others carry the names they gave themselves,
+# or the app's).
 snapshot() {
-  local task
+  local task name
   for task in /proc/"$1"/task/*; do
-    echo "${task##*/} $(ticks "$task") $(wakes "$task") $(cat "$task/comm" | tr ' ' '_')"
+    name=$(tr ' ' '_' <"$task/comm")
+    [[ "${task##*/}" == "$1" ]] && name="message_thread"
+    echo "${task##*/} $(ticks "$task") $(wakes "$task") $name"
   done 2>/dev/null
 }
 
@@ -100,7 +104,7 @@ for ((r = 0; r < runs; ++r)); do
   join <(sort <<<"$before") <(sort <<<"$after") |
     awk -v hz="$hz" -v s="$seconds" -v detail="$threads" '
       { t = $5 - $2; w = $6 - $3; cpu += t; wake += w
-        if (detail) line[NR] = sprintf("  %-16s %6.2f %%  %7.1f wake-ups/s", $4, 100 * t / hz / s, w / s) }
+        if (detail) line[NR] = sprintf("  %-16s %8s %6.2f %%  %7.1f wake-ups/s", $4, $1, 100 * t / hz / s, w / s) }
       END {
         printf "app CPU while idle: %.2f %% of one core (%d ticks in %d s), %.0f wake-ups/s\n",
                100 * cpu / hz / s, cpu, s, wake / s

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Uses the standalone app's window as a person does, under Xvfb with xdotool, and keeps a
-# screenshot of every step in the output folder: opens it; chooses a preset from the menu;
+# screenshot of every step in the output folder: opens it; rests on a button and sees its
+# tooltip; chooses a preset from the menu;
 # steps presets; saves a user preset under a typed name and finds its file; switches to German;
 # adds a MIDI file to the library, plays it and sees the position move and the instrument
 # light up; scrolls the panel, changes the model and sees the panel rebuilt at the same scroll
@@ -142,6 +143,19 @@ locate_editor "$opened"
 echo "editor at $ex,$ey, $ew wide, $eh high"
 name_x=$((bar_x + 30 + (bar_w - 86) / 2))
 name_area=("$((bar_x + 30))" "$((ey + 8))" "$((bar_w - 86))" 24)
+
+# --- A tooltip --------------------------------------------------------------------------------
+# Resting on the German button shows its tooltip below it (the window's tooltips start when
+# the mouse comes over it).
+xdotool mousemove $((ex + ew - 34)) "$header_y"
+sleep 0.2
+xdotool mousemove $((ex + ew - 33)) "$header_y"
+sleep 1.6
+step=$((step + 1))
+last="$out/$(printf '%02d' "$step")-tooltip.png"
+import -window root "$last"
+[[ "$(differing "$opened" "$last" $((ex + ew - 140)) $((ey + 34)) 140 30)" -gt 100 ]] ||
+  fail "no tooltip below the language button ($last)"
 
 # --- A preset from the menu ------------------------------------------------------------------
 click "$name_x" "$header_y"
