@@ -10,6 +10,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
   libgtest-dev libbenchmark-dev
+  libfftw3-dev  # the convolutions' transforms
   libeigen3-dev libspectra-dev  # boardgen
   lv2-dev sordi xvfb xauth xdotool imagemagick desktop-file-utils  # host and install tests
   lilv-utils jalv jackd2 help2man man-db  # LV2 in a real host, the renderer's manual page

@@ -20,8 +20,6 @@ constexpr float kLidOpen = 0.998f;
 constexpr float kArrivalStep = 0.002f;
 // Response caches: smaller changes of warmth or room size keep the loaded response.
 constexpr double kResponseStep = 0.01;
-// Head of the room convolver's non-uniform partitioning, samples.
-constexpr int kRoomHeadSize = 2048;
 // Natural stereo width: the width value that leaves the image unchanged.
 constexpr float kNaturalWidth = 0.7f;
 // Share of the direct strings at soundboard amount 0.
@@ -53,7 +51,7 @@ int paddedToEight(int count) {
 
 } // namespace
 
-InstrumentBody::InstrumentBody() : plate(0), room(kRoomHeadSize) {}
+InstrumentBody::InstrumentBody() = default;
 
 InstrumentBody::~InstrumentBody() = default;
 

@@ -1,5 +1,7 @@
 #include "piano/body/ResponseConvolver.h"
 
+#include "dsp/convolution/PartitionedConvolver.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,7 +10,7 @@
 namespace norva::piano {
 namespace {
 
-// Length of the cross-fade from an old response to a new one, s (the framework's own).
+// Length of the cross-fade from an old response to a new one, s.
 constexpr double kFadeSeconds = 0.05;
 // Two channels: left and right.
 constexpr int kChannels = 2;
@@ -23,17 +25,25 @@ int paddedToEight(int count) {
 
 } // namespace
 
-// A convolver with its response loaded, and the generation of that response.
+// A convolver per channel with its response loaded, and the generation of that response.
 struct ResponseConvolver::Loaded {
-  std::unique_ptr<juce::dsp::Convolution> convolver;
+  explicit Loaded(dsp::convolution::RealFftFactory factory) : left(factory), right(factory) {}
+  dsp::convolution::PartitionedConvolver left;
+  dsp::convolution::PartitionedConvolver right;
   std::uint32_t generation = 0;
-  // Input samples of silence after which the output is silent as well: the response's length
-  // plus the buffering of its partitions (the head, or the whole block, and one host block).
+  // Input samples of silence after which the output is silent as well and the convolvers'
+  // state holds only zeros: the response's length plus the partitions' buffering.
   std::int64_t ringSamples = 0;
+
+  void prepare(int maximumBlock) {
+    left.prepare(maximumBlock);
+    right.prepare(maximumBlock);
+    ringSamples = std::max(left.ringSamples(), right.ringSamples());
+  }
 };
 
-ResponseConvolver::ResponseConvolver(int headSizeInSamples)
-    : headSize(std::max(headSizeInSamples, 0)) {}
+ResponseConvolver::ResponseConvolver(dsp::convolution::RealFftFactory fftFactory)
+    : factory(fftFactory) {}
 
 ResponseConvolver::~ResponseConvolver() {
   delete waiting.exchange(nullptr);
@@ -58,11 +68,9 @@ void ResponseConvolver::prepare(double newSampleRate, int maximumBlockSize, bool
   resting = false;
   Loaded* held = waiting.exchange(nullptr);
   if (keepResponse) {
-    const juce::dsp::ProcessSpec spec{newSampleRate, static_cast<juce::uint32>(maximumBlock),
-                                      static_cast<juce::uint32>(kChannels)};
     for (Loaded* loaded : {current, held})
       if (loaded != nullptr)
-        loaded->convolver->prepare(spec);
+        loaded->prepare(maximumBlock);
     waiting.store(held);
     settled.store(current != nullptr ? current->generation : 0);
   } else {
@@ -79,25 +87,14 @@ void ResponseConvolver::load(juce::AudioBuffer<float>&& response) {
   collectRetired();
   if (!(sampleRate > 0.0))
     return;
-  auto loaded = std::make_unique<Loaded>();
-  loaded->convolver =
-      headSize > 0
-          ? std::make_unique<juce::dsp::Convolution>(juce::dsp::Convolution::NonUniform{headSize})
-          : std::make_unique<juce::dsp::Convolution>();
-  const juce::dsp::ProcessSpec spec{sampleRate, static_cast<juce::uint32>(maximumBlock),
-                                    static_cast<juce::uint32>(kChannels)};
-  loaded->ringSamples =
-      response.getNumSamples() + 2 * (std::max(headSize, maximumBlock) + maximumBlock);
-  auto& convolver = *loaded->convolver;
-  // The first prepare sets the rate and block size the response is built for; the load is
-  // queued for the convolver's loader thread; the second prepare runs whatever is queued
-  // right here and makes the response current, so it is in place when this returns and the
-  // audio thread never sees the framework's own loading or cross-fade.
-  convolver.prepare(spec);
-  convolver.loadImpulseResponse(
-      std::move(response), sampleRate, juce::dsp::Convolution::Stereo::yes,
-      juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-  convolver.prepare(spec);
+  auto loaded = std::make_unique<Loaded>(factory);
+  const int length = response.getNumSamples();
+  const int channels = response.getNumChannels();
+  if (channels > 0) {
+    loaded->left.load(response.getReadPointer(0), length, maximumBlock);
+    loaded->right.load(response.getReadPointer(std::min(1, channels - 1)), length, maximumBlock);
+  }
+  loaded->ringSamples = std::max(loaded->left.ringSamples(), loaded->right.ringSamples());
   loaded->generation = ++lastGeneration;
   if (lastGeneration == 0) // 0 means "none": skip it when the counter wraps
     loaded->generation = ++lastGeneration;
@@ -123,8 +120,10 @@ bool ResponseConvolver::isInPlace() const noexcept {
 }
 
 void ResponseConvolver::reset() noexcept {
-  if (current != nullptr)
-    current->convolver->reset();
+  if (current != nullptr) {
+    current->left.reset();
+    current->right.reset();
+  }
   if (fading)
     finishFade();
   quietSamples = kCleared;
@@ -195,9 +194,8 @@ void ResponseConvolver::finishFade() noexcept {
 }
 
 void ResponseConvolver::run(Loaded& loaded, float* left, float* right, int count) noexcept {
-  float* channels[kChannels] = {left, right};
-  juce::dsp::AudioBlock<float> block(channels, kChannels, static_cast<std::size_t>(count));
-  loaded.convolver->process(juce::dsp::ProcessContextReplacing<float>(block));
+  loaded.left.process(left, count);
+  loaded.right.process(right, count);
 }
 
 void ResponseConvolver::process(float* left, float* right, int count) noexcept {

@@ -1,10 +1,12 @@
 // A stereo convolver whose impulse response is replaced from the message thread while the
-// audio thread keeps running, built on the framework's partitioned convolution.
+// audio thread keeps running, built on two zero-latency partitioned convolvers.
 #pragma once
 
 #include "dsp/AlignedBuffer.h"
+#include "dsp/convolution/RealFft.h"
+#include "piano/body/BodyFft.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
 #include <cstdint>
@@ -18,12 +20,12 @@ namespace norva::piano {
 // back through a second slot to be freed on the message thread. The audio side never
 // allocates, frees, locks or waits. Once the input has been silent for longer than the
 // response (and the partitions' buffering), the output is silent too and the convolution is
-// skipped until sound comes again: an idle instrument costs next to nothing.
+// skipped until sound comes again: an idle instrument costs next to nothing. No thread of its
+// own: everything is built by the calls of the message thread.
 class ResponseConvolver {
 public:
-  // headSizeInSamples 0: the framework's default (uniform partitions, no added latency);
-  // otherwise non-uniform partitioning with a head of that many samples (still no latency).
-  explicit ResponseConvolver(int headSizeInSamples = 0);
+  // A convolver whose transforms come from `factory` (by default the build's own choice).
+  explicit ResponseConvolver(dsp::convolution::RealFftFactory factory = bodyFftFactory());
   ~ResponseConvolver();
   ResponseConvolver(const ResponseConvolver&) = delete;
   ResponseConvolver& operator=(const ResponseConvolver&) = delete;
@@ -34,8 +36,8 @@ public:
   // next load.
   void prepare(double sampleRate, int maximumBlockSize, bool keepResponse);
   // Message thread: builds a convolver for a two-channel response at the prepared rate (used
-  // as it is: no trimming, no normalisation) and hands it to the audio thread. Does nothing
-  // before prepare.
+  // as it is: no trimming, no normalisation; a one-channel response serves both sides) and
+  // hands it to the audio thread. Does nothing before prepare.
   void load(juce::AudioBuffer<float>&& response);
   // Message thread: frees a convolver the audio thread has finished with.
   void collectRetired();
@@ -69,7 +71,7 @@ private:
   static void run(Loaded& loaded, float* left, float* right, int count) noexcept;
   bool restsOnSilence(float* left, float* right, int count) noexcept;
 
-  const int headSize;
+  const dsp::convolution::RealFftFactory factory;
   double sampleRate = 0.0;
   int maximumBlock = 0;
   int fadeLength = 1;

@@ -2,11 +2,16 @@
 // it rests, then sound again. Resting must never cut a tail short or leave old sound behind.
 #include "piano/body/ResponseConvolver.h"
 
+#include "dsp/convolution/FftwRealFft.h"
+#include "piano/body/JuceRealFft.h"
+#include "tests/support/AllocationGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace norva::piano {
@@ -52,15 +57,28 @@ std::vector<double> direct(const std::vector<float>& x, const juce::AudioBuffer<
 }
 
 struct Case {
-  int headSize;
+  const char* backend;
+  dsp::convolution::RealFftFactory factory;
   int block;
 };
+
+// Every block size on the fallback transform, and on FFTW when the build has it.
+std::vector<Case> cases() {
+  std::vector<Case> all;
+  for (const int block : {256, 64, 37, 512, 1})
+    all.push_back({"Juce", &makeJuceRealFft, block});
+#if NORVA_HAVE_FFTW
+  for (const int block : {256, 64, 37, 512, 1})
+    all.push_back({"Fftw", &dsp::convolution::makeFftwRealFft, block});
+#endif
+  return all;
+}
 
 class ResponseConvolverSilence : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ResponseConvolverSilence, RestsOnlyWhenTheTailHasEndedAndStartsAgainClean) {
-  const auto [headSize, block] = GetParam();
-  ResponseConvolver convolver(headSize);
+  const auto [backend, factory, block] = GetParam();
+  ResponseConvolver convolver(factory);
   convolver.prepare(kRate, block, false);
   convolver.load(response());
   const auto h = response();
@@ -95,9 +113,68 @@ TEST_P(ResponseConvolverSilence, RestsOnlyWhenTheTailHasEndedAndStartsAgainClean
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Partitions, ResponseConvolverSilence,
-                         ::testing::Values(Case{0, 256}, Case{0, 64}, Case{1024, 256},
-                                           Case{1024, 37}, Case{2048, 512}));
+INSTANTIATE_TEST_SUITE_P(Blocks, ResponseConvolverSilence, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& row) {
+                           return std::string(row.param.backend) + "_Block" +
+                                  std::to_string(row.param.block);
+                         });
+
+// A room-long response of `seconds` at a rate, its decay and noise set by the seed.
+juce::AudioBuffer<float> longResponse(double rate, double seconds, std::uint32_t seed) {
+  const int length = static_cast<int>(seconds * rate);
+  juce::AudioBuffer<float> buffer(2, length);
+  std::uint32_t noise = seed;
+  for (int channel = 0; channel < 2; ++channel)
+    for (int i = 0; i < length; ++i) {
+      noise = noise * 1664525u + 1013904223u;
+      const float white = static_cast<float>(noise >> 8) / 16777216.0f - 0.5f;
+      buffer.setSample(channel, i,
+                       0.05f * white *
+                           std::exp(-6.0f * static_cast<float>(i) / static_cast<float>(length)));
+    }
+  return buffer;
+}
+
+// At several rates and block sizes, with plate- and room-long responses replaced while sound
+// plays (so cross-fades run and old convolvers are handed back), every stage of both
+// convolvers runs through its largest transform without an allocation or a lock, and the
+// output stays finite and free of subnormals.
+TEST(ResponseConvolver, ProcessingAllocatesNothingWhileResponsesAreReplaced) {
+  for (const double rate : {44100.0, 48000.0, 96000.0})
+    for (const int block : {32, 64, 256}) {
+      ResponseConvolver convolver;
+      convolver.prepare(rate, block, false);
+      convolver.load(longResponse(rate, 4.2, 1));
+      std::vector<float> left(static_cast<std::size_t>(block)), right(left.size());
+      std::uint32_t noise = 5u;
+      int violations = 0, bad = 0;
+      // Long enough for the largest partitions (32768 samples) to complete twice.
+      const int blocks = 2 * 32768 / block + 8;
+      for (int round = 0; round < 4; ++round) {
+        {
+          norva::testing::AllocationGuard guard;
+          for (int b = 0; b < blocks; ++b) {
+            for (std::size_t i = 0; i < left.size(); ++i) {
+              noise = noise * 1664525u + 1013904223u;
+              left[i] = right[i] = static_cast<float>(noise >> 8) / 16777216.0f - 0.5f;
+            }
+            convolver.process(left.data(), right.data(), block);
+            for (std::size_t i = 0; i < left.size(); ++i)
+              for (const float v : {left[i], right[i]})
+                bad += !std::isfinite(v) || std::fpclassify(v) == FP_SUBNORMAL;
+          }
+          convolver.reset();
+          violations += guard.violations();
+        }
+        // The message thread: a new response (a plate's length, then a room's), the old one
+        // freed.
+        convolver.collectRetired();
+        convolver.load(longResponse(rate, round % 2 == 0 ? 0.12 : 4.2, 7u + round));
+      }
+      EXPECT_EQ(violations, 0) << "rate " << rate << ", block " << block;
+      EXPECT_EQ(bad, 0) << "rate " << rate << ", block " << block;
+    }
+}
 
 } // namespace
 } // namespace norva::piano

@@ -1,0 +1,259 @@
+#include "dsp/convolution/PartitionedConvolver.h"
+
+#include "dsp/Simd.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace norva::dsp::convolution {
+namespace {
+
+// out = x * h, bin by bin, over split complex arrays of `count` bins (padded to 8).
+NORVA_HOT_KERNEL void multiply(const float* xRe, const float* xIm, const float* hRe,
+                               const float* hIm, float* outRe, float* outIm,
+                               std::size_t count) noexcept {
+  for (std::size_t k = 0; k < count; ++k) {
+    const float re = xRe[k] * hRe[k] - xIm[k] * hIm[k];
+    const float im = xRe[k] * hIm[k] + xIm[k] * hRe[k];
+    outRe[k] = re;
+    outIm[k] = im;
+  }
+}
+
+// out = base + x * h, bin by bin (base may be out).
+NORVA_HOT_KERNEL void multiplyAdd(const float* xRe, const float* xIm, const float* hRe,
+                                  const float* hIm, const float* baseRe, const float* baseIm,
+                                  float* outRe, float* outIm, std::size_t count) noexcept {
+  for (std::size_t k = 0; k < count; ++k) {
+    const float re = baseRe[k] + xRe[k] * hRe[k] - xIm[k] * hIm[k];
+    const float im = baseIm[k] + xRe[k] * hIm[k] + xIm[k] * hRe[k];
+    outRe[k] = re;
+    outIm[k] = im;
+  }
+}
+
+int nextPowerOfTwo(int value) {
+  int p = 1;
+  while (p < value)
+    p *= 2;
+  return p;
+}
+
+} // namespace
+
+// One group of equal partitions, convolved by overlap-save with transforms of twice their
+// length. The window holds the previous input block and the current one (zeros where it is
+// not filled yet); the delay line holds the spectra of the latest completed windows.
+struct PartitionedConvolver::Stage {
+  int block = 0;          // partition length, samples
+  int partitions = 0;     // partitions of the response in this stage
+  std::size_t stride = 0; // bins per spectrum, padded to 8
+  std::unique_ptr<RealFft> fft;
+  AlignedBuffer<float> window;     // 2 block
+  AlignedBuffer<float> time;       // 2 block: the inverse transform
+  AlignedBuffer<float> responseRe; // partitions x stride, scaled by 1 / (2 block)
+  AlignedBuffer<float> responseIm;
+  AlignedBuffer<float> historyRe; // partitions x stride: window spectra, a ring
+  AlignedBuffer<float> historyIm;
+  int newest = 0;                  // ring slot of the latest window spectrum
+  AlignedBuffer<float> spectrumRe; // stride: the current window's spectrum
+  AlignedBuffer<float> spectrumIm;
+  AlignedBuffer<float> sumRe; // stride: sum of the products
+  AlignedBuffer<float> sumIm;
+  AlignedBuffer<float> olderRe; // stage 0: the completed windows' share of the next block
+  AlignedBuffer<float> olderIm;
+  AlignedBuffer<float> output; // later stages: the block of output being played out
+
+  const float* partitionRe(int k) const noexcept { return responseRe.data() + k * stride; }
+  const float* partitionIm(int k) const noexcept { return responseIm.data() + k * stride; }
+  // The window spectrum `age` blocks older than the newest.
+  float* historyReAt(int age) noexcept {
+    return historyRe.data() + ((newest - age + partitions) % partitions) * stride;
+  }
+  float* historyImAt(int age) noexcept {
+    return historyIm.data() + ((newest - age + partitions) % partitions) * stride;
+  }
+
+  void clear() noexcept {
+    window.clear();
+    historyRe.clear();
+    historyIm.clear();
+    olderRe.clear();
+    olderIm.clear();
+    output.clear();
+    newest = 0;
+  }
+
+  // Sum over partitions first .. partitions - 1 of the history (newest first) times them.
+  void sumProducts(int first, float* outRe, float* outIm) noexcept {
+    if (first >= partitions) {
+      std::fill_n(outRe, stride, 0.0f);
+      std::fill_n(outIm, stride, 0.0f);
+      return;
+    }
+    multiply(historyReAt(0), historyImAt(0), partitionRe(first), partitionIm(first), outRe, outIm,
+             stride);
+    for (int k = first + 1; k < partitions; ++k)
+      multiplyAdd(historyReAt(k - first), historyImAt(k - first), partitionRe(k), partitionIm(k),
+                  outRe, outIm, outRe, outIm, stride);
+  }
+};
+
+PartitionedConvolver::PartitionedConvolver(RealFftFactory factory) noexcept : factory_(factory) {}
+
+PartitionedConvolver::~PartitionedConvolver() = default;
+
+int PartitionedConvolver::stagePartition(int stage) const noexcept {
+  return stages_[static_cast<std::size_t>(stage)]->block;
+}
+
+int PartitionedConvolver::stagePartitions(int stage) const noexcept {
+  return stages_[static_cast<std::size_t>(stage)]->partitions;
+}
+
+void PartitionedConvolver::load(const float* response, int length, int maximumBlock) {
+  stages_.clear();
+  response_.assign(response, response + std::max(length, 0));
+  build(maximumBlock);
+}
+
+void PartitionedConvolver::prepare(int maximumBlock) {
+  stages_.clear();
+  build(maximumBlock);
+}
+
+void PartitionedConvolver::build(int maximumBlock) {
+  ring_ = 0;
+  position_ = 0;
+  head_ = std::clamp(nextPowerOfTwo(std::max(maximumBlock, 1)), kMinimumHead, kMaximumHead);
+  cycle_ = head_;
+  const int length = static_cast<int>(response_.size());
+  if (length == 0)
+    return;
+  std::vector<std::unique_ptr<Stage>> built;
+  std::vector<float> segment;
+  // Stage 0 covers [0, kGrowth head); a later stage of partition b covers [b, kGrowth b), the
+  // last one (when the next would exceed kLargestPartition) everything left.
+  int start = 0;
+  for (int block = head_; start < length; block *= kGrowth) {
+    const bool last = block * kGrowth > kLargestPartition;
+    const int end = last ? length : std::min(length, block * kGrowth);
+    auto stage = std::make_unique<Stage>();
+    stage->block = block;
+    stage->partitions = (end - start + block - 1) / block;
+    stage->stride = padToLanes(static_cast<std::size_t>(block + 1));
+    stage->fft = factory_(2 * block);
+    const auto twice = static_cast<std::size_t>(2 * block);
+    const auto spectra = static_cast<std::size_t>(stage->partitions) * stage->stride;
+    stage->window.allocate(twice);
+    stage->time.allocate(twice);
+    stage->responseRe.allocate(spectra);
+    stage->responseIm.allocate(spectra);
+    stage->historyRe.allocate(spectra);
+    stage->historyIm.allocate(spectra);
+    for (auto* buffer : {&stage->spectrumRe, &stage->spectrumIm, &stage->sumRe, &stage->sumIm,
+                         &stage->olderRe, &stage->olderIm})
+      buffer->allocate(stage->stride);
+    stage->output.allocate(static_cast<std::size_t>(block));
+
+    // Each partition zero-padded to the transform size; the inverse transform's factor
+    // 2 block is taken out here (a power of two: exact).
+    segment.assign(twice, 0.0f);
+    const float scale = 1.0f / static_cast<float>(twice);
+    for (int k = 0; k < stage->partitions; ++k) {
+      const int from = start + k * block;
+      const int count = std::min(block, length - from);
+      std::fill(segment.begin(), segment.end(), 0.0f);
+      for (int i = 0; i < count; ++i)
+        segment[static_cast<std::size_t>(i)] =
+            response_[static_cast<std::size_t>(from + i)] * scale;
+      stage->fft->forward(segment.data(), stage->responseRe.data() + k * stage->stride,
+                          stage->responseIm.data() + k * stage->stride);
+    }
+    // A sample stays in the window for two blocks and its spectra in the history for as many
+    // blocks as there are partitions.
+    ring_ = std::max(ring_, static_cast<std::int64_t>(stage->partitions + 2) * block);
+    cycle_ = block;
+    start = end;
+    built.push_back(std::move(stage));
+    if (last)
+      break;
+  }
+  stages_ = std::move(built);
+}
+
+void PartitionedConvolver::reset() noexcept {
+  for (auto& stage : stages_)
+    stage->clear();
+  position_ = 0;
+}
+
+void PartitionedConvolver::process(float* io, int count) noexcept {
+  if (stages_.empty()) {
+    std::fill_n(io, std::max(count, 0), 0.0f);
+    return;
+  }
+  while (count > 0) {
+    // A piece never crosses the end of a head block, and so never any stage's block end.
+    const int piece = std::min(count, head_ - (position_ & (head_ - 1)));
+    processPiece(io, piece);
+    io += piece;
+    count -= piece;
+  }
+}
+
+void PartitionedConvolver::processPiece(float* io, int count) noexcept {
+  // The input joins every stage's window.
+  for (auto& stage : stages_) {
+    const int fill = position_ & (stage->block - 1);
+    std::copy_n(io, count, stage->window.data() + stage->block + fill);
+  }
+
+  // Stage 0: the window as filled so far times the first partition, plus what the completed
+  // windows give this block.
+  Stage& head = *stages_.front();
+  const int fill = position_ & (head_ - 1);
+  head.fft->forward(head.window.data(), head.spectrumRe.data(), head.spectrumIm.data());
+  multiplyAdd(head.spectrumRe.data(), head.spectrumIm.data(), head.partitionRe(0),
+              head.partitionIm(0), head.olderRe.data(), head.olderIm.data(), head.sumRe.data(),
+              head.sumIm.data(), head.stride);
+  head.fft->inverse(head.sumRe.data(), head.sumIm.data(), head.time.data());
+  std::copy_n(head.time.data() + head_ + fill, count, io);
+
+  // Later stages: their block of output computed when their last input block completed.
+  for (std::size_t s = 1; s < stages_.size(); ++s) {
+    Stage& stage = *stages_[s];
+    const float* output = stage.output.data() + (position_ & (stage.block - 1));
+    for (int i = 0; i < count; ++i)
+      io[i] += output[i];
+  }
+
+  position_ = (position_ + count) & (cycle_ - 1);
+  for (std::size_t s = 0; s < stages_.size(); ++s)
+    if ((position_ & (stages_[s]->block - 1)) == 0)
+      completeBlock(*stages_[s], s == 0);
+}
+
+void PartitionedConvolver::completeBlock(Stage& stage, bool head) noexcept {
+  // The head's last call transformed the full window already.
+  if (!head)
+    stage.fft->forward(stage.window.data(), stage.spectrumRe.data(), stage.spectrumIm.data());
+  stage.newest = (stage.newest + 1) % stage.partitions;
+  std::copy_n(stage.spectrumRe.data(), stage.stride, stage.historyReAt(0));
+  std::copy_n(stage.spectrumIm.data(), stage.stride, stage.historyImAt(0));
+  const auto block = static_cast<std::size_t>(stage.block);
+  std::copy_n(stage.window.data() + block, block, stage.window.data());
+  std::fill_n(stage.window.data() + block, block, 0.0f);
+
+  if (head) {
+    // The next block's window will be the newest then: partition k meets the window k blocks
+    // older, that is the one k - 1 older than the newest now.
+    stage.sumProducts(1, stage.olderRe.data(), stage.olderIm.data());
+    return;
+  }
+  stage.sumProducts(0, stage.sumRe.data(), stage.sumIm.data());
+  stage.fft->inverse(stage.sumRe.data(), stage.sumIm.data(), stage.time.data());
+  std::copy_n(stage.time.data() + block, block, stage.output.data());
+}
+
+} // namespace norva::dsp::convolution

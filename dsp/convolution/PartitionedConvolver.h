@@ -1,0 +1,80 @@
+// Convolution of one channel with a long response, without added latency: the response is
+// cut into partitions that grow with their distance from its start, each group of equal
+// partitions convolved in the frequency domain when enough input for it has arrived.
+#pragma once
+
+#include "dsp/AlignedBuffer.h"
+#include "dsp/convolution/RealFft.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace norva::dsp::convolution {
+
+// Stage 0 holds up to 8 partitions of the head size (the block size rounded up to a power of
+// two, 64 to 512) and is convolved on every call, also for a block filled only in part, so
+// the output of a sample leaves in the same call. Every later stage has partitions 8 times
+// those of the stage before and starts at one partition into the response, so the sum of a
+// completed input block is ready exactly when it is due; the last stage takes the rest of the
+// response. Spectra are split real and imaginary arrays padded to 8 lanes; the multiply-adds
+// run over them without branches. Everything is allocated by load and prepare (message thread
+// or while audio is stopped); process never allocates, locks or waits.
+class PartitionedConvolver {
+public:
+  // Stage 0's partitions are at least and at most this long, samples.
+  static constexpr int kMinimumHead = 64;
+  static constexpr int kMaximumHead = 512;
+  // Each stage's partitions are this many times those of the stage before.
+  static constexpr int kGrowth = 8;
+  // Partitions grow no further than this, samples (transforms of twice this size).
+  static constexpr int kLargestPartition = 32768;
+
+  // A convolver whose transforms come from `factory`.
+  explicit PartitionedConvolver(RealFftFactory factory) noexcept;
+  ~PartitionedConvolver();
+  PartitionedConvolver(const PartitionedConvolver&) = delete;
+  PartitionedConvolver& operator=(const PartitionedConvolver&) = delete;
+
+  // Message thread: keeps a copy of `length` samples of `response` and builds the partitions
+  // for calls of at most `maximumBlock` samples; the state starts cleared. Throws
+  // std::bad_alloc (the convolver is left without a response then).
+  void load(const float* response, int length, int maximumBlock);
+  // While audio is stopped: rebuilds the partitions of the response held for another block
+  // size and clears the state.
+  void prepare(int maximumBlock);
+  // Clears the input history and the output still due: as freshly loaded.
+  void reset() noexcept;
+  // Convolves `count` samples in place (any count: longer calls run in pieces of the head
+  // size). Without a response the output is silence.
+  void process(float* io, int count) noexcept;
+
+  // Samples of the response held.
+  int responseLength() const noexcept { return static_cast<int>(response_.size()); }
+  // Samples of silent input after which nothing but zeros is left in the state: from then on
+  // the output is silence, and skipping the calls changes nothing.
+  std::int64_t ringSamples() const noexcept { return ring_; }
+  // Number of stages (0 without a response).
+  int stageCount() const noexcept { return static_cast<int>(stages_.size()); }
+  // Partition length of a stage, samples (its transforms are twice as long).
+  int stagePartition(int stage) const noexcept;
+  // Partitions of a stage.
+  int stagePartitions(int stage) const noexcept;
+
+private:
+  struct Stage;
+
+  void build(int maximumBlock);
+  void processPiece(float* io, int count) noexcept;
+  void completeBlock(Stage& stage, bool head) noexcept;
+
+  RealFftFactory factory_;
+  std::vector<float> response_;
+  std::vector<std::unique_ptr<Stage>> stages_;
+  int head_ = 0;     // stage 0's partition length
+  int cycle_ = 1;    // the longest partition: every stage's blocks end together at its multiples
+  int position_ = 0; // samples into the current cycle
+  std::int64_t ring_ = 0;
+};
+
+} // namespace norva::dsp::convolution
