@@ -8,18 +8,6 @@
 namespace norva::dsp::convolution {
 namespace {
 
-// out = x * h, bin by bin, over split complex arrays of `count` bins (padded to 8).
-NORVA_HOT_KERNEL void multiply(const float* xRe, const float* xIm, const float* hRe,
-                               const float* hIm, float* outRe, float* outIm,
-                               std::size_t count) noexcept {
-  for (std::size_t k = 0; k < count; ++k) {
-    const float re = xRe[k] * hRe[k] - xIm[k] * hIm[k];
-    const float im = xRe[k] * hIm[k] + xIm[k] * hRe[k];
-    outRe[k] = re;
-    outIm[k] = im;
-  }
-}
-
 // out = base + x * h, bin by bin (base may be out).
 NORVA_HOT_KERNEL void multiplyAdd(const float* xRe, const float* xIm, const float* hRe,
                                   const float* hIm, const float* baseRe, const float* baseIm,
@@ -43,7 +31,8 @@ int nextPowerOfTwo(int value) {
 
 // One group of equal partitions, convolved by overlap-save with transforms of twice their
 // length. The window holds the previous input block and the current one (zeros where it is
-// not filled yet); the delay line holds the spectra of the latest completed windows.
+// not filled yet); the history holds the spectra of the latest completed windows. A later
+// stage plays one block of output while it computes the next.
 struct PartitionedConvolver::Stage {
   int block = 0;          // partition length, samples
   int partitions = 0;     // partitions of the response in this stage
@@ -63,6 +52,7 @@ struct PartitionedConvolver::Stage {
   AlignedBuffer<float> olderRe; // stage 0: the completed windows' share of the next block
   AlignedBuffer<float> olderIm;
   AlignedBuffer<float> output; // later stages: the block of output being played out
+  AlignedBuffer<float> next;   // later stages: the block of output being computed
 
   const float* partitionRe(int k) const noexcept { return responseRe.data() + k * stride; }
   const float* partitionIm(int k) const noexcept { return responseIm.data() + k * stride; }
@@ -81,21 +71,18 @@ struct PartitionedConvolver::Stage {
     olderRe.clear();
     olderIm.clear();
     output.clear();
+    next.clear();
+    sumRe.clear();
+    sumIm.clear();
     newest = 0;
   }
 
-  // Sum over partitions first .. partitions - 1 of the history (newest first) times them.
-  void sumProducts(int first, float* outRe, float* outIm) noexcept {
-    if (first >= partitions) {
-      std::fill_n(outRe, stride, 0.0f);
-      std::fill_n(outIm, stride, 0.0f);
-      return;
-    }
-    multiply(historyReAt(0), historyImAt(0), partitionRe(first), partitionIm(first), outRe, outIm,
-             stride);
-    for (int k = first + 1; k < partitions; ++k)
-      multiplyAdd(historyReAt(k - first), historyImAt(k - first), partitionRe(k), partitionIm(k),
-                  outRe, outIm, outRe, outIm, stride);
+  // Adds partitions first .. last - 1 times the history (partition k meets the window k + lag
+  // blocks older than the newest) to out.
+  void addProducts(int first, int last, int lag, float* outRe, float* outIm) noexcept {
+    for (int k = first; k < last; ++k)
+      multiplyAdd(historyReAt(k + lag), historyImAt(k + lag), partitionRe(k), partitionIm(k), outRe,
+                  outIm, outRe, outIm, stride);
   }
 };
 
@@ -132,12 +119,12 @@ void PartitionedConvolver::build(int maximumBlock) {
     return;
   std::vector<std::unique_ptr<Stage>> built;
   std::vector<float> segment;
-  // Stage 0 covers [0, kGrowth head); a later stage of partition b covers [b, kGrowth b), the
-  // last one (when the next would exceed kLargestPartition) everything left.
+  // Stage 0 covers [0, 2 kGrowth head); a later stage of partition b covers [2 b, 2 kGrowth b),
+  // the last one (when the next would exceed kLargestPartition) everything left.
   int start = 0;
   for (int block = head_; start < length; block *= kGrowth) {
     const bool last = block * kGrowth > kLargestPartition;
-    const int end = last ? length : std::min(length, block * kGrowth);
+    const int end = last ? length : std::min(length, 2 * kGrowth * block);
     auto stage = std::make_unique<Stage>();
     stage->block = block;
     stage->partitions = (end - start + block - 1) / block;
@@ -155,6 +142,7 @@ void PartitionedConvolver::build(int maximumBlock) {
                          &stage->olderRe, &stage->olderIm})
       buffer->allocate(stage->stride);
     stage->output.allocate(static_cast<std::size_t>(block));
+    stage->next.allocate(static_cast<std::size_t>(block));
 
     // Each partition zero-padded to the transform size; the inverse transform's factor
     // 2 block is taken out here (a power of two: exact).
@@ -171,8 +159,9 @@ void PartitionedConvolver::build(int maximumBlock) {
                           stage->responseIm.data() + k * stage->stride);
     }
     // A sample stays in the window for two blocks and its spectra in the history for as many
-    // blocks as there are partitions.
-    ring_ = std::max(ring_, static_cast<std::int64_t>(stage->partitions + 2) * block);
+    // blocks as there are partitions; a later stage plays its sum one block later still.
+    const int delay = start == 0 ? 2 : 3;
+    ring_ = std::max(ring_, static_cast<std::int64_t>(stage->partitions + delay) * block);
     cycle_ = block;
     start = end;
     built.push_back(std::move(stage));
@@ -229,31 +218,57 @@ void PartitionedConvolver::processPiece(float* io, int count) noexcept {
   }
 
   position_ = (position_ + count) & (cycle_ - 1);
-  for (std::size_t s = 0; s < stages_.size(); ++s)
-    if ((position_ & (stages_[s]->block - 1)) == 0)
-      completeBlock(*stages_[s], s == 0);
+  if ((position_ & (head_ - 1)) != 0)
+    return;
+  completeHeadBlock();
+  for (std::size_t s = 1; s < stages_.size(); ++s)
+    advanceStage(*stages_[s]);
 }
 
-void PartitionedConvolver::completeBlock(Stage& stage, bool head) noexcept {
-  // The head's last call transformed the full window already.
-  if (!head)
-    stage.fft->forward(stage.window.data(), stage.spectrumRe.data(), stage.spectrumIm.data());
-  stage.newest = (stage.newest + 1) % stage.partitions;
-  std::copy_n(stage.spectrumRe.data(), stage.stride, stage.historyReAt(0));
-  std::copy_n(stage.spectrumIm.data(), stage.stride, stage.historyImAt(0));
-  const auto block = static_cast<std::size_t>(stage.block);
-  std::copy_n(stage.window.data() + block, block, stage.window.data());
-  std::fill_n(stage.window.data() + block, block, 0.0f);
+void PartitionedConvolver::completeHeadBlock() noexcept {
+  // The last call transformed the full window already.
+  Stage& head = *stages_.front();
+  head.newest = (head.newest + 1) % head.partitions;
+  std::copy_n(head.spectrumRe.data(), head.stride, head.historyReAt(0));
+  std::copy_n(head.spectrumIm.data(), head.stride, head.historyImAt(0));
+  const auto block = static_cast<std::size_t>(head_);
+  std::copy_n(head.window.data() + block, block, head.window.data());
+  std::fill_n(head.window.data() + block, block, 0.0f);
+  // The next block's window will be the newest then: partition k meets the window k blocks
+  // older, the one k - 1 older than the newest now.
+  std::fill_n(head.olderRe.data(), head.stride, 0.0f);
+  std::fill_n(head.olderIm.data(), head.stride, 0.0f);
+  head.addProducts(1, head.partitions, -1, head.olderRe.data(), head.olderIm.data());
+}
 
-  if (head) {
-    // The next block's window will be the newest then: partition k meets the window k blocks
-    // older, that is the one k - 1 older than the newest now.
-    stage.sumProducts(1, stage.olderRe.data(), stage.olderIm.data());
+void PartitionedConvolver::advanceStage(Stage& stage) noexcept {
+  // Head blocks into this stage's block: 0 when one has just completed. The sum for the
+  // completed block is due when the next one completes: the transform now, the products over
+  // the head blocks between, the inverse transform on the last of them.
+  const int steps = stage.block / head_;
+  const int step = (position_ & (stage.block - 1)) / head_;
+  const auto block = static_cast<std::size_t>(stage.block);
+  if (step == 0) {
+    std::swap(stage.output, stage.next);
+    stage.fft->forward(stage.window.data(), stage.spectrumRe.data(), stage.spectrumIm.data());
+    stage.newest = (stage.newest + 1) % stage.partitions;
+    std::copy_n(stage.spectrumRe.data(), stage.stride, stage.historyReAt(0));
+    std::copy_n(stage.spectrumIm.data(), stage.stride, stage.historyImAt(0));
+    std::copy_n(stage.window.data() + block, block, stage.window.data());
+    std::fill_n(stage.window.data() + block, block, 0.0f);
+    std::fill_n(stage.sumRe.data(), stage.stride, 0.0f);
+    std::fill_n(stage.sumIm.data(), stage.stride, 0.0f);
     return;
   }
-  stage.sumProducts(0, stage.sumRe.data(), stage.sumIm.data());
+  if (step < steps - 1) {
+    const int share = steps - 2; // head blocks that share the products
+    const int first = (step - 1) * stage.partitions / share;
+    const int last = step * stage.partitions / share;
+    stage.addProducts(first, last, 0, stage.sumRe.data(), stage.sumIm.data());
+    return;
+  }
   stage.fft->inverse(stage.sumRe.data(), stage.sumIm.data(), stage.time.data());
-  std::copy_n(stage.time.data() + block, block, stage.output.data());
+  std::copy_n(stage.time.data() + block, block, stage.next.data());
 }
 
 } // namespace norva::dsp::convolution

@@ -12,14 +12,16 @@
 
 namespace norva::dsp::convolution {
 
-// Stage 0 holds up to 8 partitions of the head size (the block size rounded up to a power of
-// two, 64 to 512) and is convolved on every call, also for a block filled only in part, so
-// the output of a sample leaves in the same call. Every later stage has partitions 8 times
-// those of the stage before and starts at one partition into the response, so the sum of a
-// completed input block is ready exactly when it is due; the last stage takes the rest of the
-// response. Spectra are split real and imaginary arrays padded to 8 lanes; the multiply-adds
-// run over them without branches. Everything is allocated by load and prepare (message thread
-// or while audio is stopped); process never allocates, locks or waits.
+// Stage 0 holds up to 16 partitions of the head size (the block size rounded up to a power of
+// two, 64 to 512) and is convolved on every call, also for a block filled only in part, so the
+// output of a sample leaves in the same call. Every later stage has partitions 8 times those
+// of the stage before and starts two of its partitions into the response, so the sum for a
+// completed input block is due only one block later: its work (the forward transform when the
+// block completes, the multiply-adds spread over the head blocks that follow, the inverse
+// transform on the last of them) is spread instead of falling on one call. The last stage takes
+// the rest of the response. Spectra are split real and imaginary arrays padded to 8 lanes; the
+// multiply-adds run over them without branches. Everything is allocated by load and prepare
+// (message thread or while audio is stopped); process never allocates, locks or waits.
 class PartitionedConvolver {
 public:
   // Stage 0's partitions are at least and at most this long, samples.
@@ -66,7 +68,8 @@ private:
 
   void build(int maximumBlock);
   void processPiece(float* io, int count) noexcept;
-  void completeBlock(Stage& stage, bool head) noexcept;
+  void completeHeadBlock() noexcept;
+  void advanceStage(Stage& stage) noexcept;
 
   RealFftFactory factory_;
   std::vector<float> response_;

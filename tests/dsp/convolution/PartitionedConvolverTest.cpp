@@ -49,13 +49,14 @@ TEST_P(PartitionedConvolverAccuracy, MatchesDirectConvolution) {
       << "worst at sample " << worst;
 }
 
-// Head partitions are 64 (calls up to 64), 256 and 512; the lengths sit around one head,
-// eight heads (the second stage) and 64 heads (the third) of each, plus a 4.2 s room.
+// Head partitions are 64 (calls up to 64), 256 and 512; the lengths sit around one head, 16
+// heads (where the second stage starts) and 128 heads (the third) of each, plus a 4.2 s room.
 INSTANTIATE_TEST_SUITE_P(Table, PartitionedConvolverAccuracy,
                          ::testing::Combine(::testing::ValuesIn(backends()),
                                             ::testing::Values(1, 63, 64, 65, 255, 256, 257, 511,
-                                                              512, 513, 2047, 2049, 4095, 4097,
-                                                              16383, 16385, 32767, 32769, 201600),
+                                                              512, 513, 1023, 1025, 4095, 4097,
+                                                              8191, 8193, 32767, 32769, 65535,
+                                                              65537, 201600),
                                             ::testing::Values(1, 37, 64, 256, 512, kRandomCalls)),
                          [](const ::testing::TestParamInfo<Case>& row) {
                            return std::string(std::get<0>(row.param).name) + "_Length" +
@@ -119,8 +120,8 @@ TEST_P(PartitionedConvolverBackend, ProcessesWithoutAllocating) {
     }
 }
 
-// The stages follow the block size: a head of the block rounded up to a power of two within
-// 64 .. 512, then partitions eight times longer, the last taking the rest.
+// The stages follow the block size: 16 head partitions of the block rounded up to a power of
+// two within 64 .. 512, then 14 partitions eight times longer each, the last taking the rest.
 TEST(PartitionedConvolver, StagesGrowFromTheHead) {
   const auto h = makeResponse(201600);
   struct Expected {
@@ -128,10 +129,11 @@ TEST(PartitionedConvolver, StagesGrowFromTheHead) {
     std::vector<int> partitions;
     std::vector<int> counts;
   };
-  for (const auto& [block, partitions, counts] : {Expected{1, {64, 512, 4096, 32768}, {8, 7, 7, 6}},
-                                                  Expected{256, {256, 2048, 16384}, {8, 7, 12}},
-                                                  Expected{200, {256, 2048, 16384}, {8, 7, 12}},
-                                                  Expected{4096, {512, 4096, 32768}, {8, 7, 6}}}) {
+  for (const auto& [block, partitions, counts] :
+       {Expected{1, {64, 512, 4096, 32768}, {16, 14, 14, 5}},
+        Expected{256, {256, 2048, 16384}, {16, 14, 11}},
+        Expected{200, {256, 2048, 16384}, {16, 14, 11}},
+        Expected{4096, {512, 4096, 32768}, {16, 14, 5}}}) {
     PartitionedConvolver convolver(&testing::ReferenceFft::make);
     convolver.load(h.data(), static_cast<int>(h.size()), block);
     ASSERT_EQ(convolver.stageCount(), static_cast<int>(partitions.size())) << "block " << block;

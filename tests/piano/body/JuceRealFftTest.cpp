@@ -72,7 +72,7 @@ TEST_P(BodyTransform, MatchesTheReferenceAtEverySize) {
 
 // The convolver on this transform, across the stage boundaries and up to a 4.2 s room.
 TEST_P(BodyTransform, ConvolvesAsTheDirectSum) {
-  for (const int length : {1, 255, 2049, 16385, 201600})
+  for (const int length : {1, 255, 1025, 8193, 65537, 201600})
     for (const int calls : {37, testing::kRandomCalls}) {
       std::size_t worst = 0;
       EXPECT_LT(testing::convolverError(GetParam().factory, length, calls, &worst), 1e-5)

@@ -176,5 +176,33 @@ TEST(ResponseConvolver, ProcessingAllocatesNothingWhileResponsesAreReplaced) {
     }
 }
 
+// The same input renders the same samples bit for bit: in a second convolver, and in the
+// first after a reset.
+TEST(ResponseConvolver, RendersTheSameSamplesEveryTime) {
+  constexpr int block = 256, length = 3 * 32768;
+  const auto render = [&](ResponseConvolver& convolver) {
+    std::vector<float> left(length), right(length);
+    std::uint32_t noise = 11u;
+    for (int i = 0; i < length; ++i) {
+      noise = noise * 1664525u + 1013904223u;
+      left[static_cast<std::size_t>(i)] = static_cast<float>(noise >> 8) / 16777216.0f - 0.5f;
+      right[static_cast<std::size_t>(i)] = -left[static_cast<std::size_t>(i)];
+    }
+    for (int start = 0, step = 1; start < length; start += step, step = (step * 7 + 37) % block + 1)
+      convolver.process(left.data() + start, right.data() + start, std::min(step, length - start));
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+  };
+  ResponseConvolver first, second;
+  for (auto* convolver : {&first, &second}) {
+    convolver->prepare(kRate, block, false);
+    convolver->load(longResponse(kRate, 2.0, 3u));
+  }
+  const auto once = render(first);
+  EXPECT_EQ(render(second), once);
+  first.reset();
+  EXPECT_EQ(render(first), once);
+}
+
 } // namespace
 } // namespace norva::piano
