@@ -45,6 +45,7 @@ struct PartitionedConvolver::Stage {
   AlignedBuffer<float> historyRe; // partitions x stride: window spectra, a ring
   AlignedBuffer<float> historyIm;
   int newest = 0;                  // ring slot of the latest window spectrum
+  int filled = 0;                  // window spectra held since the last clear
   AlignedBuffer<float> spectrumRe; // stride: the current window's spectrum
   AlignedBuffer<float> spectrumIm;
   AlignedBuffer<float> sumRe; // stride: sum of the products
@@ -56,6 +57,11 @@ struct PartitionedConvolver::Stage {
 
   const float* partitionRe(int k) const noexcept { return responseRe.data() + k * stride; }
   const float* partitionIm(int k) const noexcept { return responseIm.data() + k * stride; }
+  // Makes room for a new window spectrum at historyReAt(0).
+  void advanceHistory() noexcept {
+    newest = (newest + 1) % partitions;
+    filled = std::min(filled + 1, partitions);
+  }
   // The window spectrum `age` blocks older than the newest.
   float* historyReAt(int age) noexcept {
     return historyRe.data() + ((newest - age + partitions) % partitions) * stride;
@@ -64,10 +70,11 @@ struct PartitionedConvolver::Stage {
     return historyIm.data() + ((newest - age + partitions) % partitions) * stride;
   }
 
+  // Empties the stage; the history only by forgetting its spectra (the largest buffers are not
+  // touched, so a reset costs little).
   void clear() noexcept {
     window.clear();
-    historyRe.clear();
-    historyIm.clear();
+    filled = 0;
     olderRe.clear();
     olderIm.clear();
     output.clear();
@@ -79,7 +86,9 @@ struct PartitionedConvolver::Stage {
 
   // Adds partitions first .. last - 1 times the history (partition k meets the window k + lag
   // blocks older than the newest) to out.
+  // Spectra not yet filled since the last clear count as zero and are skipped.
   void addProducts(int first, int last, int lag, float* outRe, float* outIm) noexcept {
+    last = std::min(last, filled - lag);
     for (int k = first; k < last; ++k)
       multiplyAdd(historyReAt(k + lag), historyImAt(k + lag), partitionRe(k), partitionIm(k), outRe,
                   outIm, outRe, outIm, stride);
@@ -110,7 +119,6 @@ void PartitionedConvolver::prepare(int maximumBlock) {
 }
 
 void PartitionedConvolver::build(int maximumBlock) {
-  ring_ = 0;
   position_ = 0;
   head_ = std::clamp(nextPowerOfTwo(std::max(maximumBlock, 1)), kMinimumHead, kMaximumHead);
   cycle_ = head_;
@@ -158,10 +166,6 @@ void PartitionedConvolver::build(int maximumBlock) {
       stage->fft->forward(segment.data(), stage->responseRe.data() + k * stage->stride,
                           stage->responseIm.data() + k * stage->stride);
     }
-    // A sample stays in the window for two blocks and its spectra in the history for as many
-    // blocks as there are partitions; a later stage plays its sum one block later still.
-    const int delay = start == 0 ? 2 : 3;
-    ring_ = std::max(ring_, static_cast<std::int64_t>(stage->partitions + delay) * block);
     cycle_ = block;
     start = end;
     built.push_back(std::move(stage));
@@ -228,7 +232,7 @@ void PartitionedConvolver::processPiece(float* io, int count) noexcept {
 void PartitionedConvolver::completeHeadBlock() noexcept {
   // The last call transformed the full window already.
   Stage& head = *stages_.front();
-  head.newest = (head.newest + 1) % head.partitions;
+  head.advanceHistory();
   std::copy_n(head.spectrumRe.data(), head.stride, head.historyReAt(0));
   std::copy_n(head.spectrumIm.data(), head.stride, head.historyImAt(0));
   const auto block = static_cast<std::size_t>(head_);
@@ -251,7 +255,7 @@ void PartitionedConvolver::advanceStage(Stage& stage) noexcept {
   if (step == 0) {
     std::swap(stage.output, stage.next);
     stage.fft->forward(stage.window.data(), stage.spectrumRe.data(), stage.spectrumIm.data());
-    stage.newest = (stage.newest + 1) % stage.partitions;
+    stage.advanceHistory();
     std::copy_n(stage.spectrumRe.data(), stage.stride, stage.historyReAt(0));
     std::copy_n(stage.spectrumIm.data(), stage.stride, stage.historyImAt(0));
     std::copy_n(stage.window.data() + block, block, stage.window.data());

@@ -45,7 +45,8 @@ public:
   // While audio is stopped: rebuilds the partitions of the response held for another block
   // size and clears the state.
   void prepare(int maximumBlock);
-  // Clears the input history and the output still due: as freshly loaded.
+  // Clears the input history and the output still due: as freshly loaded. After silent input
+  // as long as the response, nothing but rounding is still due, and a reset loses nothing.
   void reset() noexcept;
   // Convolves `count` samples in place (any count: longer calls run in pieces of the head
   // size). Without a response the output is silence.
@@ -53,9 +54,6 @@ public:
 
   // Samples of the response held.
   int responseLength() const noexcept { return static_cast<int>(response_.size()); }
-  // Samples of silent input after which nothing but zeros is left in the state: from then on
-  // the output is silence, and skipping the calls changes nothing.
-  std::int64_t ringSamples() const noexcept { return ring_; }
   // Number of stages (0 without a response).
   int stageCount() const noexcept { return static_cast<int>(stages_.size()); }
   // Partition length of a stage, samples (its transforms are twice as long).
@@ -77,7 +75,6 @@ private:
   int head_ = 0;     // stage 0's partition length
   int cycle_ = 1;    // the longest partition: every stage's blocks end together at its multiples
   int position_ = 0; // samples into the current cycle
-  std::int64_t ring_ = 0;
 };
 
 } // namespace norva::dsp::convolution

@@ -31,14 +31,24 @@ struct ResponseConvolver::Loaded {
   dsp::convolution::PartitionedConvolver left;
   dsp::convolution::PartitionedConvolver right;
   std::uint32_t generation = 0;
-  // Input samples of silence after which the output is silent as well and the convolvers'
-  // state holds only zeros: the response's length plus the partitions' buffering.
+  // Input samples of silence after which the output is silent as well: the response's length.
+  // The convolvers still hold the rounding of what they convolved; they are cleared when the
+  // rest begins, so sound after the rest starts clean.
   std::int64_t ringSamples = 0;
+  bool cleared = true; // nothing convolved since the last clear
 
   void prepare(int maximumBlock) {
     left.prepare(maximumBlock);
     right.prepare(maximumBlock);
-    ringSamples = std::max(left.ringSamples(), right.ringSamples());
+    cleared = true;
+  }
+
+  void clear() noexcept {
+    if (cleared)
+      return;
+    left.reset();
+    right.reset();
+    cleared = true;
   }
 };
 
@@ -94,7 +104,7 @@ void ResponseConvolver::load(juce::AudioBuffer<float>&& response) {
     loaded->left.load(response.getReadPointer(0), length, maximumBlock);
     loaded->right.load(response.getReadPointer(std::min(1, channels - 1)), length, maximumBlock);
   }
-  loaded->ringSamples = std::max(loaded->left.ringSamples(), loaded->right.ringSamples());
+  loaded->ringSamples = length;
   loaded->generation = ++lastGeneration;
   if (lastGeneration == 0) // 0 means "none": skip it when the counter wraps
     loaded->generation = ++lastGeneration;
@@ -121,8 +131,8 @@ bool ResponseConvolver::isInPlace() const noexcept {
 
 void ResponseConvolver::reset() noexcept {
   if (current != nullptr) {
-    current->left.reset();
-    current->right.reset();
+    current->cleared = false;
+    current->clear();
   }
   if (fading)
     finishFade();
@@ -139,11 +149,12 @@ bool ResponseConvolver::restsOnSilence(float* left, float* right, int count) noe
     resting = false;
     return false;
   }
-  // Everything louder has left the convolver once the quiet has outlasted the response; from
-  // then on the convolver's state holds only silence and its output is silence.
+  // Everything louder has left the convolver once the quiet has lasted as long as the response:
+  // from then on its output is silence but for rounding, and its state is cleared.
   resting = !fading && quietSamples >= current->ringSamples;
   quietSamples = std::min(quietSamples + count, current->ringSamples);
   if (resting) {
+    current->clear();
     std::fill_n(left, count, 0.0f);
     std::fill_n(right, count, 0.0f);
   }
@@ -163,6 +174,7 @@ void ResponseConvolver::passQuiet(int count) noexcept {
     return;
   quietSamples = std::min(quietSamples + std::min(count, maximumBlock), current->ringSamples);
   resting = true;
+  current->clear();
 }
 
 void ResponseConvolver::takeWaiting() noexcept {
@@ -194,6 +206,7 @@ void ResponseConvolver::finishFade() noexcept {
 }
 
 void ResponseConvolver::run(Loaded& loaded, float* left, float* right, int count) noexcept {
+  loaded.cleared = false;
   loaded.left.process(left, count);
   loaded.right.process(right, count);
 }

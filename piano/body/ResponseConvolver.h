@@ -18,9 +18,9 @@ namespace norva::piano {
 // replaces one not yet taken, so nothing piles up). The audio thread switches to it at once
 // when nothing was playing, else over a 50 ms linear cross-fade, and hands the old convolver
 // back through a second slot to be freed on the message thread. The audio side never
-// allocates, frees, locks or waits. Once the input has been silent for longer than the
-// response (and the partitions' buffering), the output is silent too and the convolution is
-// skipped until sound comes again: an idle instrument costs next to nothing. No thread of its
+// allocates, frees, locks or waits. Once the input has been silent for as long as the
+// response, the output is silent too: the convolvers are cleared, and the convolution is
+// skipped until sound comes again (an idle instrument costs next to nothing). No thread of its
 // own: everything is built by the calls of the message thread.
 class ResponseConvolver {
 public:

@@ -66,30 +66,37 @@ INSTANTIATE_TEST_SUITE_P(Table, PartitionedConvolverAccuracy,
 
 class PartitionedConvolverBackend : public ::testing::TestWithParam<Backend> {};
 
-// After ringSamples of silence the output is exact silence for good: skipping calls from then
-// on cannot lose anything.
-TEST_P(PartitionedConvolverBackend, SilenceAfterTheRingIsExact) {
+// A reset right in the middle of the sound clears everything (though it only forgets the
+// history's spectra): what follows is the direct convolution of what follows alone.
+TEST_P(PartitionedConvolverBackend, AResetForgetsAllThatCameBefore) {
+  constexpr int length = 70000, sound = 5000, gap = 30000;
+  const auto h = makeResponse(length);
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> white(-0.5f, 0.5f);
+  std::vector<float> x(static_cast<std::size_t>(sound + gap + sound + length), 0.0f);
+  for (int i = 0; i < sound; ++i) {
+    x[static_cast<std::size_t>(i)] = white(random);
+    x[static_cast<std::size_t>(sound + gap + i)] = white(random);
+  }
+  auto after = x;
+  std::fill_n(after.begin(), sound, 0.0f);
+  const auto expected = testing::directConvolution(after, h);
   for (const int block : {1, 64, 200, 512}) {
-    const auto h = makeResponse(70000);
     PartitionedConvolver convolver(GetParam().factory);
-    convolver.load(h.data(), static_cast<int>(h.size()), block);
-    ASSERT_GE(convolver.ringSamples(), static_cast<std::int64_t>(h.size()));
-    std::vector<float> io(static_cast<std::size_t>(block));
-    std::mt19937 random(3);
-    std::uniform_real_distribution<float> white(-0.5f, 0.5f);
-    std::int64_t lastSound = 0, lastOutput = 0, at = 0;
-    for (; at < 100000 + convolver.ringSamples() + 40000; at += block) {
-      for (float& v : io)
-        v = at < 100000 ? white(random) : 0.0f;
-      if (at < 100000)
-        lastSound = at + block;
-      convolver.process(io.data(), block);
-      if (std::any_of(io.begin(), io.end(), [](float v) { return v != 0.0f; }))
-        lastOutput = at + block;
+    convolver.load(h.data(), length, block);
+    auto y = x;
+    for (std::size_t at = 0, end = sound; at < y.size(); end = y.size()) {
+      for (; at < end; at += static_cast<std::size_t>(block))
+        convolver.process(y.data() + at, static_cast<int>(std::min<std::size_t>(block, end - at)));
+      at = end;
+      convolver.reset();
     }
-    EXPECT_LE(lastOutput, lastSound + convolver.ringSamples()) << "block " << block;
-    EXPECT_GT(lastOutput, lastSound + static_cast<std::int64_t>(h.size()) - 2 * block)
-        << "block " << block;
+    double peak = 0.0, error = 0.0;
+    for (std::size_t i = sound; i < y.size(); ++i) {
+      peak = std::max(peak, std::abs(expected[i]));
+      error = std::max(error, std::abs(expected[i] - y[i]));
+    }
+    EXPECT_LT(error, 1e-5 * peak) << "block " << block;
   }
 }
 
