@@ -95,7 +95,8 @@ struct PartitionedConvolver::Stage {
   }
 };
 
-PartitionedConvolver::PartitionedConvolver(RealFftFactory factory) noexcept : factory_(factory) {}
+PartitionedConvolver::PartitionedConvolver(RealFftFactory factory, bool staggered) noexcept
+    : factory_(factory), staggered_(staggered) {}
 
 PartitionedConvolver::~PartitionedConvolver() = default;
 
@@ -119,9 +120,9 @@ void PartitionedConvolver::prepare(int maximumBlock) {
 }
 
 void PartitionedConvolver::build(int maximumBlock) {
-  position_ = 0;
   head_ = std::clamp(nextPowerOfTwo(std::max(maximumBlock, 1)), kMinimumHead, kMaximumHead);
   cycle_ = head_;
+  start_ = position_ = 0;
   const int length = static_cast<int>(response_.size());
   if (length == 0)
     return;
@@ -173,12 +174,16 @@ void PartitionedConvolver::build(int maximumBlock) {
       break;
   }
   stages_ = std::move(built);
+  // Starting half a cycle in is as good as starting at 0 after silence: every stage's window
+  // and history are empty.
+  start_ = staggered_ && cycle_ > head_ ? cycle_ / 2 : 0;
+  position_ = start_;
 }
 
 void PartitionedConvolver::reset() noexcept {
   for (auto& stage : stages_)
     stage->clear();
-  position_ = 0;
+  position_ = start_;
 }
 
 void PartitionedConvolver::process(float* io, int count) noexcept {

@@ -32,8 +32,10 @@ public:
   // Partitions grow no further than this, samples (transforms of twice this size).
   static constexpr int kLargestPartition = 32768;
 
-  // A convolver whose transforms come from `factory`.
-  explicit PartitionedConvolver(RealFftFactory factory) noexcept;
+  // A convolver whose transforms come from `factory`. A staggered one runs its cycle half a
+  // cycle apart from an unstaggered one, so that two channels never do the transforms of their
+  // largest partitions in the same call.
+  explicit PartitionedConvolver(RealFftFactory factory, bool staggered = false) noexcept;
   ~PartitionedConvolver();
   PartitionedConvolver(const PartitionedConvolver&) = delete;
   PartitionedConvolver& operator=(const PartitionedConvolver&) = delete;
@@ -70,11 +72,13 @@ private:
   void advanceStage(Stage& stage) noexcept;
 
   RealFftFactory factory_;
+  bool staggered_;
   std::vector<float> response_;
   std::vector<std::unique_ptr<Stage>> stages_;
   int head_ = 0;     // stage 0's partition length
   int cycle_ = 1;    // the longest partition: every stage's blocks end together at its multiples
   int position_ = 0; // samples into the current cycle
+  int start_ = 0;    // position_ after a reset: 0, or half the cycle when staggered
 };
 
 } // namespace norva::dsp::convolution

@@ -27,7 +27,9 @@ int paddedToEight(int count) {
 
 // A convolver per channel with its response loaded, and the generation of that response.
 struct ResponseConvolver::Loaded {
-  explicit Loaded(dsp::convolution::RealFftFactory factory) : left(factory), right(factory) {}
+  // The right channel runs staggered: the two never transform their largest partitions in the
+  // same block.
+  explicit Loaded(dsp::convolution::RealFftFactory factory) : left(factory), right(factory, true) {}
   dsp::convolution::PartitionedConvolver left;
   dsp::convolution::PartitionedConvolver right;
   std::uint32_t generation = 0;

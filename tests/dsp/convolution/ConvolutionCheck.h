@@ -70,12 +70,12 @@ inline std::string patternName(int calls) {
 // `length` samples, called in pieces of `calls` samples (or kRandomCalls), relative to the
 // output's peak; `worstSample` tells where.
 inline double convolverError(dsp::convolution::RealFftFactory factory, int length, int calls,
-                             std::size_t* worstSample = nullptr) {
+                             std::size_t* worstSample = nullptr, bool staggered = false) {
   const auto h = makeResponse(length);
   auto y = makeInput(length);
   const auto& expected = expectedFor(length);
 
-  dsp::convolution::PartitionedConvolver convolver(factory);
+  dsp::convolution::PartitionedConvolver convolver(factory, staggered);
   const int maximumBlock = calls == kRandomCalls ? 512 : calls;
   convolver.load(h.data(), length, maximumBlock);
   std::mt19937 random(7);

@@ -66,6 +66,16 @@ INSTANTIATE_TEST_SUITE_P(Table, PartitionedConvolverAccuracy,
 
 class PartitionedConvolverBackend : public ::testing::TestWithParam<Backend> {};
 
+// A staggered convolver (half a cycle into its stages) convolves just the same.
+TEST_P(PartitionedConvolverBackend, StaggeredMatchesDirectConvolution) {
+  for (const int length : {1, 1025, 65537, 201600})
+    for (const int calls : {64, kRandomCalls}) {
+      std::size_t worst = 0;
+      EXPECT_LT(testing::convolverError(GetParam().factory, length, calls, &worst, true), 1e-5)
+          << "length " << length << ", " << testing::patternName(calls) << ", worst at " << worst;
+    }
+}
+
 // A reset right in the middle of the sound clears everything (though it only forgets the
 // history's spectra): what follows is the direct convolution of what follows alone.
 TEST_P(PartitionedConvolverBackend, AResetForgetsAllThatCameBefore) {
