@@ -110,8 +110,13 @@ int PartitionedConvolver::stagePartitions(int stage) const noexcept {
 
 void PartitionedConvolver::load(const float* response, int length, int maximumBlock) {
   stages_.clear();
-  response_.assign(response, response + std::max(length, 0));
-  build(maximumBlock);
+  try {
+    response_.assign(response, response + std::max(length, 0));
+    build(maximumBlock);
+  } catch (...) {
+    response_.clear();
+    throw;
+  }
 }
 
 void PartitionedConvolver::prepare(int maximumBlock) {
