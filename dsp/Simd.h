@@ -32,9 +32,11 @@ inline void store8(float* p, const Float8& v) noexcept {
   std::memcpy(p, &v, sizeof v);
 }
 
-// Broadcasts one value to all lanes.
+// Broadcasts one value to all lanes: lane 0 shuffled into every lane, which becomes one
+// broadcast in the hot kernels' AVX2 clones (a list of eight x was assembled lane by lane).
 inline Float8 splat8(float x) noexcept {
-  return Float8{x, x, x, x, x, x, x, x};
+  typedef int Index8 __attribute__((vector_size(32)));
+  return __builtin_shuffle(Float8{x}, Index8{});
 }
 
 // Sum of the 8 lanes, in a fixed order (deterministic).

@@ -87,37 +87,37 @@ struct RowDrive {
   void after(const Group (&)[G], const Sample&, Float8 (&)[G]) const noexcept {}
 };
 
-// Two driving signals, each a blend of two source rows (first * rowA[t] + second * rowB[t]),
-// entering the turned real parts through per-mode weights.
-struct BlendDrive {
-  struct Signal {
-    const float* rowA = nullptr;
-    const float* rowB = nullptr;
-    const float* weights = nullptr; // per mode
-  };
-  std::array<Signal, 2> signals{};
-  float first = 0.0f;  // weight of rowA
-  float second = 0.0f; // weight of rowB
+// Two driving signals for every set of `setModes` consecutive modes (a string of several
+// groups), entering the turned real parts through per-mode weights. The set holding mode
+// offset o reads rows 2s and 2s + 1 of `rows` (s = o / setModes), each `stride` floats long.
+struct SetSignalsDrive {
+  const float* rows = nullptr;
+  std::size_t stride = 0;
+  std::size_t setModes = 0;
+  const float* weights0 = nullptr; // per mode, on the first signal
+  const float* weights1 = nullptr; // per mode, on the second signal
 
   struct Group {
     Float8 w0, w1;
+    const float* x0;
+    const float* x1;
   };
   struct Sample {
-    Float8 x0, x1;
+    std::size_t t;
   };
   void hold(Group& group, std::size_t offset) const noexcept {
-    group.w0 = load8(signals[0].weights + offset);
-    group.w1 = load8(signals[1].weights + offset);
+    group.w0 = load8(weights0 + offset);
+    group.w1 = load8(weights1 + offset);
+    group.x0 = rows + 2 * (offset / setModes) * stride;
+    group.x1 = group.x0 + stride;
   }
-  Sample sample(std::size_t t) const noexcept {
-    return {splat8(first * signals[0].rowA[t] + second * signals[0].rowB[t]),
-            splat8(first * signals[1].rowA[t] + second * signals[1].rowB[t])};
-  }
+  Sample sample(std::size_t t) const noexcept { return {t}; }
   Float8 before(const Group&, const Sample&, Float8 a) const noexcept { return a; }
   template <std::size_t G>
   void after(const Group (&groups)[G], const Sample& x, Float8 (&a)[G]) const noexcept {
+    // Vector times scalar: the scalar is broadcast from memory.
     for (std::size_t g = 0; g < G; ++g)
-      a[g] = a[g] + groups[g].w0 * x.x0 + groups[g].w1 * x.x1;
+      a[g] = a[g] + groups[g].w0 * groups[g].x0[x.t] + groups[g].w1 * groups[g].x1[x.t];
   }
 };
 

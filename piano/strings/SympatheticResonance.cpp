@@ -26,47 +26,85 @@ constexpr float kSilentEnergy = 1e-12f;
 constexpr std::array<double, 4> kDuplexDecay{4.6066666666666665, 6.514810477332058,
                                              7.978980720200627, 9.213333333333333};
 
-void clearState(SympatheticResonance::Key& key) {
-  key.stateRe.fill(0.0f);
-  key.stateIm.fill(0.0f);
-  key.active = false;
-}
+// Groups of 8 modes per string.
+constexpr std::size_t kGroups = SympatheticResonance::kModes / kLanes;
 
-void clearWeights(SympatheticResonance::Key& key) {
-  key.lowInput.fill(0.0f);
-  key.highInput.fill(0.0f);
-  key.radiation.fill(0.0f);
-  key.portWeight.fill(0.0f);
-  key.decay.fill(1.0);
-  key.damperWeight.fill(1.0);
+// out[t] = first * rowA[t] + second * rowB[t]: the blend of a string's two ports, rounded as
+// the kernel's own arithmetic (fused on CPUs with FMA).
+NORVA_HOT_KERNEL void blendRows(float first, const float* rowA, float second, const float* rowB,
+                                float* out, std::size_t count) noexcept {
+  for (std::size_t t = 0; t < count; ++t)
+    out[t] = first * rowA[t] + second * rowB[t];
 }
 
 } // namespace
 
+void SympatheticResonance::clearState(std::size_t s) noexcept {
+  std::fill_n(modes.stateRe.data() + s * kModes, kModes, 0.0f);
+  std::fill_n(modes.stateIm.data() + s * kModes, kModes, 0.0f);
+  strings[s].active = false;
+}
+
+void SympatheticResonance::clearWeights(std::size_t s) noexcept {
+  for (auto* row : {&modes.lowInput, &modes.highInput, &modes.radiation, &modes.portWeight})
+    std::fill_n(row->data() + s * kModes, kModes, 0.0f);
+  strings[s].decay.fill(1.0);
+  strings[s].damperWeight.fill(1.0);
+}
+
+// A group without partials has no weights and its state stays zero: ringing it adds nothing.
+void SympatheticResonance::findLiveGroups(std::size_t s) noexcept {
+  const float* radiation = modes.radiation.data() + s * kModes;
+  std::uint8_t live = 0;
+  for (std::size_t g = 0; g < kGroups; ++g)
+    if (std::any_of(radiation + g * kLanes, radiation + (g + 1) * kLanes,
+                    [](float w) { return w != 0.0f; }))
+      live |= static_cast<std::uint8_t>(1u << g);
+  strings[s].liveGroups = live;
+}
+
+float SympatheticResonance::stringEnergy(std::size_t s) const noexcept {
+  const std::size_t o = s * kModes;
+  float energy = 0.0f;
+  for (std::size_t j = o; j < o + kModes; ++j)
+    energy += modes.radiation[j] * modes.radiation[j] *
+              (modes.stateRe[j] * modes.stateRe[j] + modes.stateIm[j] * modes.stateIm[j]);
+  return energy;
+}
+
+SympatheticResonance::ModeWeights SympatheticResonance::weights(std::size_t s) const noexcept {
+  const std::size_t o = std::min(s, kStrings - 1) * kModes;
+  return {{modes.lowInput.data() + o, kModes},
+          {modes.highInput.data() + o, kModes},
+          {modes.radiation.data() + o, kModes},
+          {modes.portWeight.data() + o, kModes}};
+}
+
 void SympatheticResonance::prepare(double sampleRate) {
   sampleTime = 1.0 / sampleRate;
   accumulators.allocate((kPorts + kZones) * kMaxSection * kLanes);
+  driveRows.allocate(kStrings * 2 * kMaxSection);
   used.fill(false);
   reset();
 }
 
 void SympatheticResonance::reset() noexcept {
-  for (Key& key : keys)
-    clearState(key);
-  for (Key& key : duplex)
-    clearState(key);
+  for (std::size_t s = 0; s < kStrings; ++s)
+    clearState(s);
 }
 
 void SympatheticResonance::setNote(int k, const NoteParameters& note, const Voicing& voicing,
                                    const BoardData& board,
                                    std::span<const std::complex<float>> bridgeCoupling,
                                    bool keepVibration) noexcept {
-  Key& key = keys[static_cast<std::size_t>(k)];
+  const auto s = static_cast<std::size_t>(k);
+  Key& key = strings[s];
+  const std::size_t o = s * kModes;
   const double B = note.inharmonicity * voicing.inharmonicity;
   const double sigma1 = note.fundamentalDecay / voicing.sustain;
   const double b2 = note.frequencyDamping * voicing.trebleDamping;
   const double f = note.frequency, T = note.tension, L = note.length;
-  clearWeights(key);
+  clearWeights(s);
   const int partials = std::min(note.partialCount, static_cast<int>(kModes));
   for (int n = 1; n <= static_cast<int>(kModes); ++n) {
     const auto j = static_cast<std::size_t>(n - 1);
@@ -78,36 +116,39 @@ void SympatheticResonance::setNote(int k, const NoteParameters& note, const Voic
     key.decay[j] = sigma1 + b2 * (fn * fn - f * f);
     if (j < bridgeCoupling.size())
       key.decay[j] += bridgeCoupling[j].real();
-    key.radiation[j] = static_cast<float>(n * T * pi / L);
+    modes.radiation[o + j] = static_cast<float>(n * T * pi / L);
     const auto input = static_cast<float>(-2.0 * sampleTime / (n * pi * w));
     if (fn < board.crossoverHz) {
-      key.lowInput[j] = input;
-      key.portWeight[j] = key.radiation[j];
+      modes.lowInput[o + j] = input;
+      modes.portWeight[o + j] = modes.radiation[o + j];
     } else {
-      key.highInput[j] = input;
+      modes.highInput[o + j] = input;
     }
     key.damperWeight[j] = damperEfficiency(note, n);
   }
   assignOutputs(key, board, k);
+  findLiveGroups(s);
   if (keepVibration) {
     // Partials that fell silent (beyond the note's partials or too close to Nyquist) let go
     // of their vibration; the others ring on at their new pitch and decay.
-    for (std::size_t j = 0; j < kModes; ++j)
-      if (key.radiation[j] == 0.0f)
-        key.stateRe[j] = key.stateIm[j] = 0.0f;
+    for (std::size_t j = o; j < o + kModes; ++j)
+      if (modes.radiation[j] == 0.0f)
+        modes.stateRe[j] = modes.stateIm[j] = 0.0f;
   } else {
-    clearState(key);
+    clearState(s);
   }
   key.hasDamper = note.hasDamper;
   key.damperDecay = note.damperDecay;
-  applyDecay(key);
+  applyDecay(s);
 }
 
 void SympatheticResonance::setDuplex(std::span<const NoteParameters> notes,
                                      const BoardData& board) noexcept {
   for (std::size_t i = 0; i < kDuplex; ++i) {
-    Key& record = duplex[i];
-    clearWeights(record);
+    const std::size_t s = kKeys + i;
+    const std::size_t o = s * kModes;
+    Key& record = strings[s];
+    clearWeights(s);
     record.phaseStep.fill(0.0);
     const int first = 51 + 4 * static_cast<int>(i);
     for (int h = first; h <= std::min(first + 3, 87); ++h) {
@@ -124,48 +165,51 @@ void SympatheticResonance::setDuplex(std::span<const NoteParameters> notes,
         if (record.phaseStep[j] >= 0.9 * pi)
           continue;
         record.decay[j] = kDuplexDecay[static_cast<std::size_t>(m - 1)];
-        record.radiation[j] = static_cast<float>(source.stringCount * source.tension * m * pi /
-                                                 (source.length / ratio));
+        modes.radiation[o + j] = static_cast<float>(source.stringCount * source.tension * m * pi /
+                                                    (source.length / ratio));
         const auto input = static_cast<float>(-2.0 * sampleTime / (m * pi * w));
         if (m * segment < board.crossoverHz) {
-          record.lowInput[j] = input;
-          record.portWeight[j] = record.radiation[j];
+          modes.lowInput[o + j] = input;
+          modes.portWeight[o + j] = modes.radiation[o + j];
         } else {
-          record.highInput[j] = input;
+          modes.highInput[o + j] = input;
         }
       }
     }
     assignOutputs(record, board, std::min(52 + 4 * static_cast<int>(i), 87));
-    clearState(record);
+    findLiveGroups(s);
+    clearState(s);
     record.hasDamper = false;
     record.damperDecay = 0.0;
     record.damperEngagement = 0.0;
-    applyDecay(record);
+    applyDecay(s);
   }
 }
 
 void SympatheticResonance::setStruck(int k, bool struck) noexcept {
-  keys[static_cast<std::size_t>(k)].struck = struck;
+  strings[static_cast<std::size_t>(k)].struck = struck;
 }
 
 void SympatheticResonance::setDamperEngagement(int k, double engagement, bool settled) noexcept {
-  Key& key = keys[static_cast<std::size_t>(k)];
+  const auto s = static_cast<std::size_t>(k);
+  Key& key = strings[s];
   const double change = std::abs(engagement - key.damperEngagement);
   // Small steps on the way are gathered; the end of the travel is always taken, or a damper
   // released in short sections would stop just short of holding its string.
   if (change == 0.0 || (change < 0.005 && !settled))
     return;
   key.damperEngagement = engagement;
-  applyDecay(key);
+  applyDecay(s);
 }
 
-void SympatheticResonance::applyDecay(Key& key) noexcept {
+void SympatheticResonance::applyDecay(std::size_t s) noexcept {
+  const Key& key = strings[s];
   const double e = key.hasDamper ? key.damperEngagement : 0.0;
   for (std::size_t j = 0; j < kModes; ++j) {
     const double r =
         std::exp(sampleTime * (-e * key.damperDecay * key.damperWeight[j] - key.decay[j]));
-    key.poleRe[j] = static_cast<float>(r * std::cos(key.phaseStep[j]));
-    key.poleIm[j] = static_cast<float>(r * std::sin(key.phaseStep[j]));
+    modes.poleRe[s * kModes + j] = static_cast<float>(r * std::cos(key.phaseStep[j]));
+    modes.poleIm[s * kModes + j] = static_cast<float>(r * std::sin(key.phaseStep[j]));
   }
 }
 
@@ -182,41 +226,51 @@ bool SympatheticResonance::isFree(const Key& key) const noexcept {
   return !key.hasDamper || key.damperEngagement < kFullyDamped;
 }
 
-void SympatheticResonance::renderKey(Key& key, bool excite, const float* portMotion,
+void SympatheticResonance::renderRun(const std::size_t* run, const bool* excited,
+                                     std::size_t runLength, const float* portMotion,
                                      const float* highBand, std::size_t count) noexcept {
-  const float a = excite ? coupling * key.portFraction : 0.0f;
-  const float b = excite ? coupling * (1.0f - key.portFraction) : 0.0f;
-  const auto first = static_cast<std::size_t>(key.ports[0]);
-  const auto second = static_cast<std::size_t>(key.ports[1]);
-  const auto port = static_cast<std::size_t>(key.listeningPort);
-  const std::size_t zone = kPorts + static_cast<std::size_t>(key.zone);
-  // The string hears the blend of its two ports (the low band through the low-input weights,
-  // the high band through the high-input weights) in the same sample, and its bridge force
-  // goes into the port and zone lanes.
-  dsp::modal::BlendDrive drive;
-  drive.signals = {
-      dsp::modal::BlendDrive::Signal{portMotion + first * kMaxSection,
-                                     portMotion + second * kMaxSection, key.lowInput.data()},
-      dsp::modal::BlendDrive::Signal{highBand + first * kMaxSection,
-                                     highBand + second * kMaxSection, key.highInput.data()}};
-  drive.first = b;
-  drive.second = a;
-  const StringTaps taps({dsp::modal::Tap{key.portWeight.data(), nullptr,
+  // Every string of a run listens to the same port and radiates into the same zone, so one
+  // pass of the kernel adds their groups to those lanes in string order, as one string after
+  // the other would.
+  std::array<std::size_t, kMaxRun * kGroups> live{};
+  std::size_t liveCount = 0;
+  for (std::size_t i = 0; i < runLength; ++i) {
+    const std::size_t s = run[i];
+    const Key& key = strings[s];
+    // The string hears the blend of its two ports: the low band through the low-input
+    // weights, the high band through the high-input weights, in the same sample.
+    const float a = excited[i] ? coupling * key.portFraction : 0.0f;
+    const float b = excited[i] ? coupling * (1.0f - key.portFraction) : 0.0f;
+    const auto first = static_cast<std::size_t>(key.ports[0]) * kMaxSection;
+    const auto second = static_cast<std::size_t>(key.ports[1]) * kMaxSection;
+    float* rows = driveRows.data() + 2 * s * kMaxSection;
+    blendRows(b, portMotion + first, a, portMotion + second, rows, count);
+    blendRows(b, highBand + first, a, highBand + second, rows + kMaxSection, count);
+    for (std::size_t g = 0; g < kGroups; ++g)
+      if ((key.liveGroups >> g) & 1u)
+        live[liveCount++] = s * kModes + g * kLanes;
+  }
+  const Key& lead = strings[run[0]];
+  const auto port = static_cast<std::size_t>(lead.listeningPort);
+  const std::size_t zone = kPorts + static_cast<std::size_t>(lead.zone);
+  // The bridge force goes into the port and zone lanes.
+  const StringTaps taps({dsp::modal::Tap{modes.portWeight.data(), nullptr,
                                          accumulators.data() + port * kMaxSection * kLanes},
-                         dsp::modal::Tap{key.radiation.data(), nullptr,
+                         dsp::modal::Tap{modes.radiation.data(), nullptr,
                                          accumulators.data() + zone * kMaxSection * kLanes}});
+  const dsp::modal::SetSignalsDrive drive{driveRows.data(), kMaxSection, kModes,
+                                          modes.lowInput.data(), modes.highInput.data()};
   dsp::modal::ring<dsp::modal::Turn::sineFirst>(
-      {key.poleRe.data(), key.poleIm.data(), key.stateRe.data(), key.stateIm.data()},
-      dsp::modal::GroupRange{0, kModes / kLanes}, drive, taps, count);
+      {modes.poleRe.data(), modes.poleIm.data(), modes.stateRe.data(), modes.stateIm.data()},
+      dsp::modal::GroupList{live.data(), liveCount}, drive, taps, count);
   used[port] = true;
   used[zone] = true;
-  float energy = 0.0f;
-  for (std::size_t j = 0; j < kModes; ++j)
-    energy += key.radiation[j] * key.radiation[j] *
-              (key.stateRe[j] * key.stateRe[j] + key.stateIm[j] * key.stateIm[j]);
-  key.active = energy > kSilentEnergy;
-  if (!key.active)
-    clearState(key);
+  for (std::size_t i = 0; i < runLength; ++i) {
+    const std::size_t s = run[i];
+    strings[s].active = stringEnergy(s) > kSilentEnergy;
+    if (!strings[s].active)
+      clearState(s);
+  }
 }
 
 bool SympatheticResonance::render(bool excite, std::span<const float> motionRows,
@@ -232,27 +286,36 @@ bool SympatheticResonance::render(bool excite, std::span<const float> motionRows
   float* zones = zoneRows.data();
   count = std::min(count, kMaxSection);
   bool rendered = false;
-  const auto begin = [&] {
+  // Consecutive strings that share their port and zone are rung together.
+  std::array<std::size_t, kMaxRun> run{};
+  std::array<bool, kMaxRun> runExcited{};
+  std::size_t runLength = 0;
+  for (std::size_t s = 0; s < kStrings; ++s) {
+    const Key& key = strings[s];
+    // Key strings listen unless struck or damped; the duplex segments always do.
+    const bool excited = excite && (s >= kKeys || (!key.struck && isFree(key)));
+    if (!excited && !key.active)
+      continue;
     if (!rendered) {
       for (std::size_t slot = 0; slot < kPorts + kZones; ++slot)
         std::fill_n(accumulators.data() + slot * kMaxSection * kLanes, count * kLanes, 0.0f);
       used.fill(false);
       rendered = true;
     }
-  };
-  for (Key& key : keys) {
-    const bool excited = excite && !key.struck && isFree(key);
-    if (!excited && !key.active)
-      continue;
-    begin();
-    renderKey(key, excited, portMotion, highBand, count);
+    if (runLength > 0) {
+      const Key& lead = strings[run[0]];
+      if (runLength == kMaxRun || key.listeningPort != lead.listeningPort ||
+          key.zone != lead.zone) {
+        renderRun(run.data(), runExcited.data(), runLength, portMotion, highBand, count);
+        runLength = 0;
+      }
+    }
+    run[runLength] = s;
+    runExcited[runLength] = excited;
+    ++runLength;
   }
-  for (Key& record : duplex) {
-    if (!excite && !record.active)
-      continue;
-    begin();
-    renderKey(record, excite, portMotion, highBand, count);
-  }
+  if (runLength > 0)
+    renderRun(run.data(), runExcited.data(), runLength, portMotion, highBand, count);
   if (!rendered)
     return false;
 
@@ -277,34 +340,26 @@ bool SympatheticResonance::render(bool excite, std::span<const float> motionRows
 
 const std::array<bool, kPorts>& SympatheticResonance::listeningPorts() noexcept {
   listening.fill(false);
-  for (const Key& key : keys)
-    if (isFree(key) && !key.struck)
+  for (std::size_t s = 0; s < kStrings; ++s) {
+    const Key& key = strings[s];
+    if (s >= kKeys || (isFree(key) && !key.struck))
       listening[static_cast<std::size_t>(key.ports[0])] =
           listening[static_cast<std::size_t>(key.ports[1])] = true;
-  for (const Key& record : duplex)
-    listening[static_cast<std::size_t>(record.ports[0])] =
-        listening[static_cast<std::size_t>(record.ports[1])] = true;
+  }
   return listening;
 }
 
 float SympatheticResonance::energyOf(int k) const noexcept {
-  const Key& key = keys[static_cast<std::size_t>(k)];
-  float energy = 0.0f;
-  for (std::size_t j = 0; j < kModes; ++j)
-    energy += key.radiation[j] * key.radiation[j] *
-              (key.stateRe[j] * key.stateRe[j] + key.stateIm[j] * key.stateIm[j]);
-  return energy;
+  return stringEnergy(static_cast<std::size_t>(k));
 }
 
 bool SympatheticResonance::isRinging() const noexcept {
-  const auto active = [](const Key& key) { return key.active; };
-  return std::any_of(keys.begin(), keys.end(), active) ||
-         std::any_of(duplex.begin(), duplex.end(), active);
+  return std::any_of(strings.begin(), strings.end(), [](const Key& key) { return key.active; });
 }
 
 int SympatheticResonance::countActiveKeys() const noexcept {
-  return static_cast<int>(
-      std::count_if(keys.begin(), keys.end(), [](const Key& key) { return key.active; }));
+  return static_cast<int>(std::count_if(strings.begin(), strings.begin() + kKeys,
+                                        [](const Key& key) { return key.active; }));
 }
 
 } // namespace norva::piano

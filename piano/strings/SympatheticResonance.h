@@ -10,6 +10,7 @@
 #include <array>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 namespace norva::piano {
@@ -22,14 +23,11 @@ public:
   static constexpr std::size_t kModes = 16;
   static constexpr std::size_t kDuplex = 10;
 
-  // One resonating string (or duplex record).
-  struct alignas(32) Key {
-    std::array<float, kModes> poleRe{}, poleIm{};
-    std::array<float, kModes> stateRe{}, stateIm{};
-    std::array<float, kModes> lowInput{};      // weight of the low-band port motion
-    std::array<float, kModes> highInput{};     // weight of the high-band excitation
-    std::array<float, kModes> radiation{};     // bridge-force weight (zone output, energy)
-    std::array<float, kModes> portWeight{};    // bridge-force weight fed back to the port
+  // Strings: the 88 keys, then the duplex records.
+  static constexpr std::size_t kStrings = kKeys + kDuplex;
+
+  // One resonating string (or duplex record); its per-mode values are in the mode table.
+  struct Key {
     std::array<double, kModes> decay{};        // 1/s without damper
     std::array<double, kModes> phaseStep{};    // w * sampleTime
     std::array<double, kModes> damperWeight{}; // damper efficiency per partial
@@ -41,7 +39,24 @@ public:
     double damperEngagement = 1.0;             // 0 (off) .. 1 (on)
     bool hasDamper = false;
     bool struck = false;
-    bool active = false; // holds energy
+    bool active = false;       // holds energy
+    std::uint8_t liveGroups{}; // bit g: group g of 8 modes has a partial (the others stay 0)
+  };
+
+  // The per-mode values of every string, kModes per string in string order.
+  struct alignas(32) ModeTable {
+    static constexpr std::size_t kSize = kStrings * kModes;
+    std::array<float, kSize> poleRe{}, poleIm{};
+    std::array<float, kSize> stateRe{}, stateIm{};
+    std::array<float, kSize> lowInput{};   // weight of the low-band port motion
+    std::array<float, kSize> highInput{};  // weight of the high-band excitation
+    std::array<float, kSize> radiation{};  // bridge-force weight (zone output, energy)
+    std::array<float, kSize> portWeight{}; // bridge-force weight fed back to the port
+  };
+
+  // The per-mode weights of one string (for inspection).
+  struct ModeWeights {
+    std::span<const float> lowInput, highInput, radiation, portWeight;
   };
 
   // Allocates the accumulators and silences every string.
@@ -78,21 +93,34 @@ public:
   // Number of key strings that hold energy.
   int countActiveKeys() const noexcept;
   // A key string (for inspection).
-  const Key& key(int k) const noexcept { return keys[static_cast<std::size_t>(k)]; }
+  const Key& key(int k) const noexcept { return strings[static_cast<std::size_t>(k)]; }
   // A duplex record (for inspection).
-  const Key& duplexRecord(int i) const noexcept { return duplex[static_cast<std::size_t>(i)]; }
+  const Key& duplexRecord(int i) const noexcept {
+    return strings[kKeys + static_cast<std::size_t>(i)];
+  }
+  // The mode weights of a string: key 0..87, then the duplex records.
+  ModeWeights weights(std::size_t string) const noexcept;
 
 private:
-  void applyDecay(Key& key) noexcept;
+  // Strings rung in one pass of the kernel at most.
+  static constexpr std::size_t kMaxRun = 8;
+
+  void applyDecay(std::size_t s) noexcept;
   void assignOutputs(Key& key, const BoardData& board, int k) noexcept;
-  void renderKey(Key& key, bool excite, const float* portMotion, const float* highBand,
-                 std::size_t count) noexcept;
+  void clearState(std::size_t s) noexcept;
+  void clearWeights(std::size_t s) noexcept;
+  void findLiveGroups(std::size_t s) noexcept;
+  float stringEnergy(std::size_t s) const noexcept;
+  void renderRun(const std::size_t* run, const bool* excited, std::size_t runLength,
+                 const float* portMotion, const float* highBand, std::size_t count) noexcept;
   bool isFree(const Key& key) const noexcept;
 
-  std::array<Key, kKeys> keys;
-  std::array<Key, kDuplex> duplex;
+  std::array<Key, kStrings> strings;
+  ModeTable modes;
   // 12 port and 4 zone accumulators of 256 samples x 8 lanes.
   dsp::AlignedBuffer<float> accumulators;
+  // Per string, the two driving signals (low band, high band) of the section: 2 rows of 256.
+  dsp::AlignedBuffer<float> driveRows;
   std::array<bool, kPorts + kZones> used{};
   std::array<bool, kPorts> listening{};
   double sampleTime = 1.0 / 48000.0;

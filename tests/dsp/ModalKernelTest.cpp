@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t kGroups = 9; // two passes of four, then one: every remainder is met
 constexpr std::size_t kModes = kGroups * kLanes;
 constexpr std::size_t kSamples = 96;
+constexpr std::size_t kSetModes = 16; // modes per set of the per-set signals (two groups)
+constexpr std::size_t kSets = (kModes + kSetModes - 1) / kSetModes;
 
 // A deterministic spread of values in [lo, hi).
 float spread(std::size_t i, std::uint32_t salt, float lo, float hi) {
@@ -31,13 +33,14 @@ float spread(std::size_t i, std::uint32_t salt, float lo, float hi) {
 // Modes with stable poles, a ringing state, weights, driving rows and signals, and lanes.
 struct Modes {
   AlignedBuffer<float> poleRe, poleIm, re, im, wRe, wIm, wRe2, wIm2, gain0, gain1;
-  AlignedBuffer<float> rows, signal0, signal1, signal2, signal3, lanes0, lanes1;
+  AlignedBuffer<float> rows, signal0, signal1, setRows, lanes0, lanes1;
 
   Modes() {
     for (auto* b : {&poleRe, &poleIm, &re, &im, &wRe, &wIm, &wRe2, &wIm2, &gain0, &gain1})
       b->allocate(kModes);
-    for (auto* b : {&signal0, &signal1, &signal2, &signal3})
+    for (auto* b : {&signal0, &signal1})
       b->allocate(kSamples);
+    setRows.allocate(2 * kSets * kSamples);
     rows.allocate(kSamples * kModes);
     lanes0.allocate(kSamples * kLanes);
     lanes1.allocate(kSamples * kLanes);
@@ -59,14 +62,14 @@ struct Modes {
     for (std::size_t t = 0; t < kSamples; ++t) {
       signal0[t] = spread(t, 12, -1.0f, 1.0f);
       signal1[t] = t % 3 == 0 ? spread(t, 13, -1.0f, 1.0f) : 0.0f;
-      signal2[t] = spread(t, 14, -1.0f, 1.0f);
-      signal3[t] = spread(t, 15, -1.0f, 1.0f);
     }
+    for (std::size_t i = 0; i < setRows.size(); ++i)
+      setRows[i] = spread(i, 14, -1.0f, 1.0f);
   }
   ModeArrays arrays() { return {poleRe.data(), poleIm.data(), re.data(), im.data()}; }
 };
 
-enum class DriveKind { none, rows, repeatedRow, blend, forces };
+enum class DriveKind { none, rows, repeatedRow, setSignals, forces };
 
 struct Case {
   const char* name;
@@ -80,7 +83,6 @@ struct Case {
 // before, the turn, the two taps, the drive after.
 void reference(const Modes& m, const Case& c, std::vector<std::complex<double>>& z,
                std::vector<double>& out0, std::vector<double>& out1) {
-  const float blendFirst = 0.75f, blendSecond = 0.25f;
   for (std::size_t t = 0; t < kSamples; ++t) {
     double sum0 = 0.0, sum1 = 0.0;
     for (std::size_t g : c.groups)
@@ -94,9 +96,10 @@ void reference(const Modes& m, const Case& c, std::vector<std::complex<double>>&
         sum0 += m.wIm[j] * b + (c.reading == Reading::imag ? 0.0 : m.wRe[j] * a);
         // With the real part first, the second tap comes from the imaginary-only list.
         sum1 += m.wIm2[j] * b + (c.reading == Reading::imagThenReal ? m.wRe2[j] * a : 0.0);
-        if (c.drive == DriveKind::blend)
-          z[j] += m.gain0[j] * (blendFirst * m.signal0[t] + blendSecond * m.signal1[t]) +
-                  m.gain1[j] * (blendFirst * m.signal2[t] + blendSecond * m.signal3[t]);
+        if (c.drive == DriveKind::setSignals) {
+          const std::size_t row = 2 * (j / kSetModes) * kSamples + t;
+          z[j] += m.gain0[j] * m.setRows[row] + m.gain1[j] * m.setRows[row + kSamples];
+        }
         if (c.drive == DriveKind::forces)
           z[j] += m.signal0[t] * m.gain0[j] + m.signal1[t] * m.gain1[j];
       }
@@ -119,12 +122,9 @@ void runDrive(Modes& m, const Case& c, const GroupList& groups, Readout readout)
     ring<T>(m.arrays(), groups, drive, readout, kSamples);
     break;
   }
-  case DriveKind::blend: {
-    BlendDrive drive;
-    drive.signals = {BlendDrive::Signal{m.signal0.data(), m.signal1.data(), m.gain0.data()},
-                     BlendDrive::Signal{m.signal2.data(), m.signal3.data(), m.gain1.data()}};
-    drive.first = 0.75f;
-    drive.second = 0.25f;
+  case DriveKind::setSignals: {
+    const SetSignalsDrive drive{m.setRows.data(), kSamples, kSetModes, m.gain0.data(),
+                                m.gain1.data()};
     ring<T>(m.arrays(), groups, drive, readout, kSamples);
     break;
   }
@@ -179,7 +179,11 @@ TEST(ModalKernel, MatchesScalarReference) {
        {0, 2, 3, 5, 6, 8}},
       {"rows", DriveKind::rows, Reading::imag, Turn::sineFirst, allGroups(4)},
       {"one repeated row", DriveKind::repeatedRow, Reading::imag, Turn::sineFirst, allGroups(3)},
-      {"blended signals", DriveKind::blend, Reading::imag, Turn::sineFirst, allGroups(2)},
+      {"signals per set, listed groups of several sets",
+       DriveKind::setSignals,
+       Reading::imag,
+       Turn::sineFirst,
+       {0, 1, 3, 4, 5, 8}},
       {"force list, mixed taps", DriveKind::forces, Reading::realThenImag, Turn::cosineFirst,
        allGroups(9)},
   };

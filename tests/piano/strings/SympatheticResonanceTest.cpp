@@ -100,13 +100,13 @@ TEST(SympatheticResonance, ModesBeyondThePartialCountAreSilent) {
   Strings s;
   const NoteParameters top = computeNote(scaleDesign(ModelKind::smallGrand), 108, 440.0);
   ASSERT_EQ(top.partialCount, 3);
-  const auto& key = s.strings->key(87);
+  const auto weights = s.strings->weights(87);
   for (std::size_t j = 3; j < SympatheticResonance::kModes; ++j) {
-    EXPECT_EQ(key.radiation[j], 0.0f);
-    EXPECT_EQ(key.lowInput[j], 0.0f);
-    EXPECT_EQ(key.highInput[j], 0.0f);
+    EXPECT_EQ(weights.radiation[j], 0.0f);
+    EXPECT_EQ(weights.lowInput[j], 0.0f);
+    EXPECT_EQ(weights.highInput[j], 0.0f);
   }
-  EXPECT_GT(key.radiation[0], 0.0f);
+  EXPECT_GT(weights.radiation[0], 0.0f);
 }
 
 TEST(SympatheticResonance, DuplexSegmentsAreTunedToHarmonics) {
@@ -147,4 +147,71 @@ TEST(SympatheticResonance, ShortBlocksRenderNothing) {
   EXPECT_FALSE(s.strings->render(true, shortRows, s.high, kBlock, s.force, s.zones));
   EXPECT_FALSE(s.strings->render(true, s.motion, s.high, kBlock, s.force, shortRows));
   EXPECT_TRUE(s.render());
+}
+
+namespace {
+
+// Plain model of one section in double precision, string after string: each free string
+// hears the blend of its two ports, rings, and adds its bridge force to its listening port and
+// its zone (the outputs scaled by the coupling at the end).
+void referenceSection(const SympatheticResonance& strings, const Strings& s, float coupling,
+                      std::vector<std::vector<std::complex<double>>>& state,
+                      std::vector<double>& force, std::vector<double>& zones) {
+  constexpr std::size_t kModes = SympatheticResonance::kModes;
+  std::fill(force.begin(), force.end(), 0.0);
+  std::fill(zones.begin(), zones.end(), 0.0);
+  for (std::size_t string = 0; string < SympatheticResonance::kStrings; ++string) {
+    const auto& key = string < 88 ? strings.key(static_cast<int>(string))
+                                  : strings.duplexRecord(static_cast<int>(string - 88));
+    const bool free = !key.hasDamper || key.damperEngagement < 0.999;
+    const double a = free ? coupling * key.portFraction : 0.0;
+    const double b = free ? coupling * (1.0 - key.portFraction) : 0.0;
+    const auto w = strings.weights(string);
+    const double e = key.hasDamper ? key.damperEngagement : 0.0;
+    for (std::size_t j = 0; j < kModes; ++j) {
+      const double r =
+          std::exp((-e * key.damperDecay * key.damperWeight[j] - key.decay[j]) / kRate);
+      const std::complex<double> pole = std::polar(r, key.phaseStep[j]);
+      auto& z = state[string][j];
+      for (std::size_t t = 0; t < kBlock; ++t) {
+        const auto row = [&](const std::vector<float>& rows) {
+          return b * rows[static_cast<std::size_t>(key.ports[0]) * kBlock + t] +
+                 a * rows[static_cast<std::size_t>(key.ports[1]) * kBlock + t];
+        };
+        z *= pole;
+        z += w.lowInput[j] * row(s.motion) + w.highInput[j] * row(s.high);
+        force[static_cast<std::size_t>(key.listeningPort) * kBlock + t] +=
+            coupling * w.portWeight[j] * z.imag();
+        zones[static_cast<std::size_t>(key.zone) * kBlock + t] +=
+            coupling * w.radiation[j] * z.imag();
+      }
+    }
+  }
+}
+
+} // namespace
+
+// Strings are rung several at a time (those sharing a port and a zone); every string's
+// force must still reach its own port and zone, as a plain model rung string by string says.
+TEST(SympatheticResonance, MatchesPlainModelStringByString) {
+  Strings s;
+  // Free keys scattered over the keyboard, some next to each other, and partly lifted dampers.
+  for (int k : {0, 1, 2, 9, 30, 31, 33, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 70, 86})
+    s.strings->setDamperEngagement(k, k % 3 == 0 ? 0.0 : 0.5);
+  std::vector<std::vector<std::complex<double>>> state(SympatheticResonance::kStrings,
+                                                       std::vector<std::complex<double>>(16));
+  std::vector<double> force(12 * kBlock), zones(4 * kBlock);
+  for (int section = 0; section < 3; ++section) {
+    std::fill(s.zones.begin(), s.zones.end(), 0.0f);
+    ASSERT_TRUE(s.render());
+    referenceSection(*s.strings, s, 0.15f, state, force, zones);
+    double peak = 0.0;
+    for (double x : force)
+      peak = std::max(peak, std::abs(x));
+    ASSERT_GT(peak, 0.0);
+    for (std::size_t i = 0; i < force.size(); ++i)
+      ASSERT_NEAR(s.force[i], force[i], 1e-4 * peak) << "port sample " << i;
+    for (std::size_t i = 0; i < zones.size(); ++i)
+      ASSERT_NEAR(s.zones[i], zones[i], 1e-4 * peak) << "zone sample " << i;
+  }
 }
