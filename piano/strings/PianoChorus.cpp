@@ -129,11 +129,16 @@ void PianoChorus::setDamperEngagement(double engagement, bool settled) noexcept 
 }
 
 void PianoChorus::updateGlide(std::size_t samples) noexcept {
+  // Silenced groups hold zeros and add exactly nothing: only the others are summed.
   double sum = 0.0;
-  for (std::size_t j = 0; j < modeCount; ++j)
-    sum +=
-        static_cast<double>(modes.glideWeight[j]) * (static_cast<double>(stateRe[j]) * stateRe[j] +
-                                                     static_cast<double>(stateIm[j]) * stateIm[j]);
+  for (std::size_t g = 0; g * kLanes < modeCount; ++g) {
+    if (groupSilent[g] != 0)
+      continue;
+    for (std::size_t j = g * kLanes; j < std::min(modeCount, (g + 1) * kLanes); ++j)
+      sum += static_cast<double>(modes.glideWeight[j]) *
+             (static_cast<double>(stateRe[j]) * stateRe[j] +
+              static_cast<double>(stateIm[j]) * stateIm[j]);
+  }
   const double E = modes.glideCoefficient * sum;
   // The glide saturates at 0.3 % and is smoothed by 15 % per 256 samples, whatever the
   // length of the block.
