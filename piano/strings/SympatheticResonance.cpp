@@ -139,6 +139,7 @@ void SympatheticResonance::setNote(int k, const NoteParameters& note, const Voic
   }
   key.hasDamper = note.hasDamper;
   key.damperDecay = note.damperDecay;
+  turnSteps(s);
   applyDecay(s);
 }
 
@@ -182,6 +183,7 @@ void SympatheticResonance::setDuplex(std::span<const NoteParameters> notes,
     record.hasDamper = false;
     record.damperDecay = 0.0;
     record.damperEngagement = 0.0;
+    turnSteps(s);
     applyDecay(s);
   }
 }
@@ -208,8 +210,17 @@ void SympatheticResonance::applyDecay(std::size_t s) noexcept {
   for (std::size_t j = 0; j < kModes; ++j) {
     const double r =
         std::exp(sampleTime * (-e * key.damperDecay * key.damperWeight[j] - key.decay[j]));
-    modes.poleRe[s * kModes + j] = static_cast<float>(r * std::cos(key.phaseStep[j]));
-    modes.poleIm[s * kModes + j] = static_cast<float>(r * std::sin(key.phaseStep[j]));
+    modes.poleRe[s * kModes + j] = static_cast<float>(r * key.cosStep[j]);
+    modes.poleIm[s * kModes + j] = static_cast<float>(r * key.sinStep[j]);
+  }
+}
+
+// The turn per sample does not move with the damper: worked out once per design.
+void SympatheticResonance::turnSteps(std::size_t s) noexcept {
+  Key& key = strings[s];
+  for (std::size_t j = 0; j < kModes; ++j) {
+    key.cosStep[j] = std::cos(key.phaseStep[j]);
+    key.sinStep[j] = std::sin(key.phaseStep[j]);
   }
 }
 

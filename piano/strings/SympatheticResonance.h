@@ -30,6 +30,8 @@ public:
   struct Key {
     std::array<double, kModes> decay{};        // 1/s without damper
     std::array<double, kModes> phaseStep{};    // w * sampleTime
+    std::array<double, kModes> cosStep{};      // cos(phaseStep), for the damper's poles
+    std::array<double, kModes> sinStep{};      // sin(phaseStep)
     std::array<double, kModes> damperWeight{}; // damper efficiency per partial
     std::array<int, 2> ports{};                // the key's two soundboard ports
     float portFraction = 0.0f;                 // share of the second port
@@ -106,6 +108,7 @@ private:
   static constexpr std::size_t kMaxRun = 8;
 
   void applyDecay(std::size_t s) noexcept;
+  void turnSteps(std::size_t s) noexcept;
   void assignOutputs(Key& key, const BoardData& board, int k) noexcept;
   void clearState(std::size_t s) noexcept;
   void clearWeights(std::size_t s) noexcept;
