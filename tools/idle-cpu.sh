@@ -35,7 +35,6 @@ done
 
 [[ -x "$app" ]] || { echo "idle-cpu: missing $app" >&2; exit 1; }
 home=$(mktemp -d)
-server="norva-idle-$$"
 jack_pid=""
 app_pid=""
 wrapper=""
@@ -85,13 +84,15 @@ snapshot() {
 }
 
 if [[ $audio == 1 ]]; then
-  JACK_NO_AUDIO_RESERVATION=1 jackd -n "$server" -d dummy -r 48000 -p 512 >/dev/null 2>&1 &
-  jack_pid=$!
-  sleep 2
+  source tools/common/dummy-jack.sh
+  start_dummy_jack "$home/jackd.log" -r 48000 -p 512 ||
+    { echo "idle-cpu: no JACK server starts" >&2; cat "$home/jackd.log" >&2; exit 1; }
+else
+  export JACK_DEFAULT_SERVER=norva-no-server JACK_NO_START_SERVER=1 # no audio device at all
 fi
 hz=$(getconf CLK_TCK)
 for ((r = 0; r < runs; ++r)); do
-  HOME="$home" JACK_DEFAULT_SERVER="$server" xvfb-run -a "$app" >/dev/null 2>&1 &
+  HOME="$home" xvfb-run -a "$app" >/dev/null 2>&1 &
   wrapper=$!
   sleep "$settle"
   app_pid=$(descendant_app "$wrapper")
@@ -113,7 +114,7 @@ for ((r = 0; r < runs; ++r)); do
   echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
   if [[ -n "$jack_pid" ]]; then
     # The app's ports on the dummy server show that its audio runs.
-    JACK_DEFAULT_SERVER="$server" jack_lsp 2>/dev/null | grep -c "Norva" | sed 's/^/app ports on the JACK server: /' || true
+    jack_lsp 2>/dev/null | grep -c "Norva" | sed 's/^/app ports on the JACK server: /' || true
   fi
   kill "$app_pid" 2>/dev/null || true
   wait "$wrapper" 2>/dev/null || true

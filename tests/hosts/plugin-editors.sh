@@ -23,7 +23,6 @@ fi
 
 home="$(mktemp -d)"
 export HOME="$home" XDG_CONFIG_HOME="$home/.config"
-export JACK_DEFAULT_SERVER="norva-editors-$$"
 jack_pid=""
 jalv_pid=""
 cleanup() {
@@ -36,9 +35,9 @@ trap cleanup EXIT
 
 "$host_tests" --gtest_filter='*OpensThePianoWindow*'
 
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$out/jackd.log" 2>&1 &
-jack_pid=$!
-sleep 1
+source "$(dirname "$0")/../../tools/common/dummy-jack.sh"
+start_dummy_jack "$out/jackd.log" -r 48000 -p 256 ||
+  { echo "plugin-editors: no JACK server starts" >&2; cat "$out/jackd.log" >&2; exit 1; }
 LV2_PATH="$(dirname "$bundle")" jalv.gtk3 "$uri" >"$out/jalv.log" 2>&1 &
 jalv_pid=$!
 window="$(timeout 60 xdotool search --sync --onlyvisible --name "Norva Corvel" | head -n 1)" ||

@@ -29,7 +29,6 @@ fi
 
 home="$(mktemp -d)"
 export HOME="$home" XDG_CONFIG_HOME="$home/.config"
-export JACK_DEFAULT_SERVER="norva-window-$$"
 app_pid=""
 jack_pid=""
 cleanup() {
@@ -47,9 +46,9 @@ fail() {
   exit 1
 }
 
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$out/jackd.log" 2>&1 &
-jack_pid=$!
-sleep 1
+source "$(dirname "$0")/../../../tools/common/dummy-jack.sh"
+start_dummy_jack "$out/jackd.log" -r 48000 -p 256 ||
+  { echo "standalone-window: no JACK server starts" >&2; cat "$out/jackd.log" >&2; exit 1; }
 
 # A piece of 64 quarter notes at 120 BPM, rising through the middle of the keyboard (32 s).
 song="$home/songs/Rising Scale.mid"
