@@ -36,6 +36,12 @@ bool positiveFinite(double x) noexcept {
   return x > 0.0 && std::isfinite(x);
 }
 
+// Whether a contact can sound: a positive finite amplitude, finite roughness and position.
+bool playable(const ActionResonator::Contact& contact) noexcept {
+  return contact.amplitude > 0.0f && std::isfinite(contact.amplitude) &&
+         std::isfinite(contact.roughness) && std::isfinite(contact.position);
+}
+
 // A time in samples, floored and held to 0..kMaxSamples (NaN counts as 0).
 int samplesOf(double samples) noexcept {
   if (!(samples > 0.0))
@@ -201,9 +207,46 @@ void ActionResonator::reset() noexcept {
   clock = 0;
 }
 
+void ActionResonator::makeImprint(Imprint& imprint, float position,
+                                  const std::array<float, 3>& resonances) const noexcept {
+  const bool emphasised = resonances[0] > 0.0f && std::isfinite(resonances[0]);
+  for (std::size_t j = 0; j < count; ++j) {
+    // Mode shape at the strike position, kept at least 0.45 of full so no mode vanishes.
+    const double v =
+        std::sin(pi * static_cast<double>(wavenumbers[j]) * static_cast<double>(position) +
+                 static_cast<double>(phases[j]));
+    const double sign = v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0);
+    const double shaped = sign * (0.45 + 0.55 * std::abs(v));
+    imprint.shape[j] = shaped * static_cast<double>(levels[j]);
+    double e = 1.0;
+    if (emphasised) {
+      e = 0.0;
+      for (std::size_t k = 0; k < resonances.size(); ++k) {
+        if (!(resonances[k] > 0.0f) || !std::isfinite(resonances[k]))
+          continue;
+        const double octaves =
+            std::log2(static_cast<double>(frequencies[j]) / static_cast<double>(resonances[k])) /
+            resonanceWidth;
+        e = std::max(e, resonanceHeights[k] * std::exp(-0.5 * octaves * octaves));
+      }
+    }
+    imprint.emphasis[j] = e;
+  }
+  for (std::size_t j = count; j < kMaxModes; ++j) {
+    imprint.shape[j] = 0.0;
+    imprint.emphasis[j] = 0.0;
+  }
+}
+
 void ActionResonator::strike(const Contact& contact) noexcept {
-  if (!(contact.amplitude > 0.0f) || !std::isfinite(contact.amplitude) ||
-      !std::isfinite(contact.roughness) || !std::isfinite(contact.position) || count == 0)
+  if (!playable(contact) || count == 0)
+    return;
+  makeImprint(scratchImprint, contact.position, contact.resonances);
+  strike(contact, scratchImprint);
+}
+
+void ActionResonator::strike(const Contact& contact, const Imprint& imprint) noexcept {
+  if (!playable(contact) || count == 0)
     return;
 
   // The first free slot; with all taken, the sounding one that has progressed furthest.
@@ -237,32 +280,13 @@ void ActionResonator::strike(const Contact& contact) noexcept {
   const std::uint32_t seed = static_cast<std::uint32_t>(contact.seed) | 1u;
   s.noiseState = seed * 0x9E3779B1u;
 
-  const auto& res = contact.resonances;
-  const bool emphasised = res[0] > 0.0f && std::isfinite(res[0]);
+  // Each mode's share: the imprint with a gain of 0.7..1 drawn from the contact's seed.
   std::uint32_t state = seed;
   for (std::size_t j = 0; j < count; ++j) {
-    // Mode shape at the strike position, kept at least 0.45 of full so no mode vanishes.
-    const double v =
-        std::sin(pi * static_cast<double>(wavenumbers[j]) * static_cast<double>(contact.position) +
-                 static_cast<double>(phases[j]));
-    const double sign = v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0);
-    const double shaped = sign * (0.45 + 0.55 * std::abs(v));
     state = action::xorshift32(state);
     const double g =
         0.7 + 0.3 * std::abs(static_cast<double>(static_cast<std::int32_t>(state)) * 0x1p-31);
-    double e = 1.0;
-    if (emphasised) {
-      e = 0.0;
-      for (std::size_t k = 0; k < res.size(); ++k) {
-        if (!(res[k] > 0.0f) || !std::isfinite(res[k]))
-          continue;
-        const double octaves =
-            std::log2(static_cast<double>(frequencies[j]) / static_cast<double>(res[k])) /
-            resonanceWidth;
-        e = std::max(e, resonanceHeights[k] * std::exp(-0.5 * octaves * octaves));
-      }
-    }
-    s.weights[j] = static_cast<float>(shaped * static_cast<double>(levels[j]) * g * e);
+    s.weights[j] = static_cast<float>(imprint.shape[j] * g * imprint.emphasis[j]);
   }
   for (std::size_t j = count; j < kMaxModes; ++j)
     s.weights[j] = 0.0f;

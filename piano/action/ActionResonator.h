@@ -76,6 +76,13 @@ public:
     int seed = 0;                      // seed of the pulse noise and mode gains
   };
 
+  // The per-mode factors of a contact's weights that follow from where it strikes and from its
+  // resonances alone, not from its seed: computed once for contacts that repeat (a key's).
+  struct Imprint {
+    alignas(32) std::array<double, kMaxModes> shape{};    // mode shape at the position * level
+    alignas(32) std::array<double, kMaxModes> emphasis{}; // resonance emphasis (1 without)
+  };
+
   // One contact being played out.
   struct Slot {
     bool active = false;
@@ -96,6 +103,12 @@ public:
   void reset() noexcept;
   // Schedules one contact (ignored when its amplitude is not positive).
   void strike(const Contact& contact) noexcept;
+  // Schedules one contact whose imprint is given: the same as strike(contact) when `imprint`
+  // is what makeImprint gives for the contact's position and resonances.
+  void strike(const Contact& contact, const Imprint& imprint) noexcept;
+  // The imprint of contacts at `position` with `resonances` (as in Contact) on these modes.
+  void makeImprint(Imprint& imprint, float position,
+                   const std::array<float, 3>& resonances) const noexcept;
   // True while a contact or its ring-out is still to be produced.
   bool isActive() const noexcept { return remaining > 0; }
   // Adds gain * the output into both spans, over the shorter of the two.
@@ -155,6 +168,8 @@ private:
   alignas(32) std::array<float, kMaxModes> silence{};
   // The left and right output lanes of a chunk (8 per sample).
   alignas(32) std::array<float, 2 * kChunk * 8> lanes{};
+  // The imprint of a contact that brings none.
+  Imprint scratchImprint;
   std::array<Slot, kMaxSlots> slots{};
   int activeSlots = 0;
   std::size_t slotEnd = 0; // one past the highest slot that may be active

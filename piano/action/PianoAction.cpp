@@ -46,6 +46,17 @@ void PianoAction::prepare(double sampleRate) {
     r.hammerResonances = {static_cast<float>(h), static_cast<float>(3.2 * h),
                           static_cast<float>(6.3 * h)};
   }
+  // A key's contacts strike where the key is, the lever and the hammer with the key's
+  // resonances, the keybed and the frame without.
+  keyImprints.resize(kKeys);
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    const KeyRecord& r = keys[k];
+    KeyImprints& m = keyImprints[k];
+    keybedBank.makeImprint(m.keybed, r.position, none);
+    leverBank.makeImprint(m.lever, r.position, r.leverResonances);
+    frameBank.makeImprint(m.frame, r.position, none);
+    hammerBank.makeImprint(m.hammer, r.position, r.hammerResonances);
+  }
   reset();
 }
 
@@ -81,18 +92,30 @@ std::pair<double, double> PianoAction::strikeTimes(std::size_t k,
   return {t1, t2};
 }
 
-void PianoAction::hit(ActionResonator& bank, double amplitude, double duration, double delay,
-                      float roughness, float position,
-                      const std::array<float, 3>& resonances) noexcept {
+ActionResonator::Contact PianoAction::contact(double amplitude, double duration, double delay,
+                                              float roughness, float position) noexcept {
   ActionResonator::Contact contact;
   contact.amplitude = static_cast<float>(amplitude);
   contact.duration = duration;
   contact.delay = delay;
   contact.roughness = roughness;
   contact.position = position;
-  contact.resonances = resonances;
   contact.seed = nextSeed();
-  bank.strike(contact);
+  return contact;
+}
+
+void PianoAction::hit(ActionResonator& bank, double amplitude, double duration, double delay,
+                      float roughness, float position,
+                      const std::array<float, 3>& resonances) noexcept {
+  ActionResonator::Contact c = contact(amplitude, duration, delay, roughness, position);
+  c.resonances = resonances;
+  bank.strike(c);
+}
+
+void PianoAction::hit(ActionResonator& bank, const ActionResonator::Imprint& imprint,
+                      double amplitude, double duration, double delay, float roughness,
+                      float position) noexcept {
+  bank.strike(contact(amplitude, duration, delay, roughness, position), imprint);
 }
 
 // The random draws below are taken strictly in the order written (one statement each): the
@@ -102,6 +125,7 @@ void PianoAction::keyDown(std::size_t k, float hammerSpeed, float level) noexcep
   if (k >= kKeys || !audible(level) || !std::isfinite(hammerSpeed))
     return;
   const KeyRecord& r = keys[k];
+  const KeyImprints& m = keyImprints[k];
   const double c = level;
   const double D = r.durationScale;
   const float x = r.position;
@@ -115,31 +139,32 @@ void PianoAction::keyDown(std::size_t k, float hammerSpeed, float level) noexcep
 
   // 1: the key leaves the front rail (frame knock).
   const double knock = c * 0.006 * 1.6 * base * r.knockScale * around(0.3);
-  hit(frameBank, knock, D * 0.0007 * std::pow(b2, -0.3), 0.0, 1.0f, x, none);
+  hit(frameBank, m.frame, knock, D * 0.0007 * std::pow(b2, -0.3), 0.0, 1.0f, x);
   // 2, 3: the hammer shank thrown, heard on the hammer and the frame.
   const double w = c * r.contactLevel * a * (1.0 + r.speedRatio);
   const double throwLevel = 0.25 * w * around(0.15);
-  hit(hammerBank, throwLevel, D * 0.0012 * std::pow(b3, -0.3), 0.0, 0.6f, x, r.hammerResonances);
-  hit(frameBank, 0.04 * w, D * 0.002 * std::pow(b3, -0.3), 0.0, 0.8f, x, none);
+  hit(hammerBank, m.hammer, throwLevel, D * 0.0012 * std::pow(b3, -0.3), 0.0, 0.6f, x);
+  hit(frameBank, m.frame, 0.04 * w, D * 0.002 * std::pow(b3, -0.3), 0.0, 0.8f, x);
   // 4, 5: the lever knock at t1.
   const double leverBed = 0.3 * c * std::pow(base, 0.6) * around(0.2);
   const double leverDuration = D * 0.0032 * std::pow(b2, -0.3);
   const double leverDelay = t1 * around(0.2);
-  hit(keybedBank, leverBed, leverDuration, leverDelay, 1.0f, x, none);
+  hit(keybedBank, m.keybed, leverBed, leverDuration, leverDelay, 1.0f, x);
   const double leverKnock = 0.05 * c * std::pow(base, 0.6) * around(0.2);
-  hit(leverBank, leverKnock, leverDuration, leverDelay, 1.3f, x, r.leverResonances);
+  hit(leverBank, m.lever, leverKnock, leverDuration, leverDelay, 1.3f, x);
   // 6, 7: the key lands on the keybed at t2.
   const double c2 = c * r.contactLevel * r.speedRatio * a * around(0.35);
   const double bedDuration = D * 0.004 * std::pow(b3, -0.3);
   const double bedDelay = t2 * around(0.2);
-  hit(hammerBank, c2, bedDuration, bedDelay, 2.5f, x, r.hammerResonances);
-  hit(leverBank, 0.5 * c2, bedDuration, bedDelay, 1.5f, x, r.leverResonances);
+  hit(hammerBank, m.hammer, c2, bedDuration, bedDelay, 2.5f, x);
+  hit(leverBank, m.lever, 0.5 * c2, bedDuration, bedDelay, 1.5f, x);
 }
 
 void PianoAction::keyUp(std::size_t k, float velocity, float level, bool damperLands) noexcept {
   if (k >= kKeys || !audible(level))
     return;
   const KeyRecord& r = keys[k];
+  const KeyImprints& m = keyImprints[k];
   const double b = level;
   const double D = r.durationScale;
   const double K = r.knockScale;
@@ -154,16 +179,16 @@ void PianoAction::keyUp(std::size_t k, float velocity, float level, bool damperL
   const double l = 0.003 / h;
 
   // 1, 2: the felt under the key and the lever rubbing as the key rises.
-  hit(leverBank, b * 0.0003 * K * jitter, 0.05 + 2.5 * l, 0.0, 12.0f, x, r.leverResonances);
+  hit(leverBank, m.lever, b * 0.0003 * K * jitter, 0.05 + 2.5 * l, 0.0, 12.0f, x);
   const double rub = b * 0.0003 * K * around(0.3);
-  hit(frameBank, rub, 0.07 + 3.0 * l, 0.0, 12.0f, x, none);
+  hit(frameBank, m.frame, rub, 0.07 + 3.0 * l, 0.0, 12.0f, x);
   // 3: the key reaching the front rail.
   const double rail = b * 0.006 * 0.15 * K * around(0.4);
-  hit(frameBank, rail, D * 0.0008, 0.3 * l, 1.0f, x, none);
+  hit(frameBank, m.frame, rail, D * 0.0008, 0.3 * l, 1.0f, x);
   // 4: the damper landing.
   if (damperLands) {
     const double damper = b * 0.03 * 0.25 * around(0.25);
-    hit(frameBank, damper, D * 0.004, 0.2 * l, 0.8f, x, none);
+    hit(frameBank, m.frame, damper, D * 0.004, 0.2 * l, 0.8f, x);
   }
 
   // Key bounce: three ever smaller, ever quicker rebounds on the back rail.
@@ -173,8 +198,8 @@ void PianoAction::keyUp(std::size_t k, float velocity, float level, bool damperL
   double t = l;
   double w = 1.0;
   for (int j = 0; j < 3; ++j) {
-    hit(keybedBank, 1.6 * w * g, D * 0.009 * Dp, t, 0.15f, x, none);
-    hit(leverBank, 0.08 * w * g, D * 0.0045 * Dp, t, 0.6f, x, r.leverResonances);
+    hit(keybedBank, m.keybed, 1.6 * w * g, D * 0.009 * Dp, t, 0.15f, x);
+    hit(leverBank, m.lever, 0.08 * w * g, D * 0.0045 * Dp, t, 0.6f, x);
     t += (1.0 - 0.25 * j) * F;
     w *= 0.35 * around(0.3);
   }
@@ -182,11 +207,11 @@ void PianoAction::keyUp(std::size_t k, float velocity, float level, bool damperL
   // Rest: the hammer settling on its rail and the key at rest.
   const double bb = b * r.contactLevel * 0.6 * around(0.25);
   const double t3 = l + 0.012 + 0.02 * chance();
-  hit(hammerBank, 0.5 * bb, D * 0.005, t3, 1.0f, x, r.hammerResonances);
-  hit(keybedBank, 6.0 * bb, D * 0.007, t3, 0.2f, x, none);
-  hit(frameBank, 0.3 * bb, D * 0.005, t3, 0.5f, x, none);
+  hit(hammerBank, m.hammer, 0.5 * bb, D * 0.005, t3, 1.0f, x);
+  hit(keybedBank, m.keybed, 6.0 * bb, D * 0.007, t3, 0.2f, x);
+  hit(frameBank, m.frame, 0.3 * bb, D * 0.005, t3, 0.5f, x);
   const double settle = l + 0.03 + 0.015 * chance();
-  hit(hammerBank, 0.15 * bb, D * 0.005, settle, 1.0f, x, r.hammerResonances);
+  hit(hammerBank, m.hammer, 0.15 * bb, D * 0.005, settle, 1.0f, x);
 }
 
 void PianoAction::pedalDown(float level, [[maybe_unused]] float pedal) noexcept {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace norva::piano {
 
@@ -80,7 +81,14 @@ public:
     std::array<float, 3> hammerResonances{}; // emphasised hammer frequencies, Hz
   };
 
-  // Prepares the four resonators and computes the per-key records; leaves all silent.
+  // A key's contacts on each resonator: where they strike and what they emphasise are the
+  // key's own, so their imprints are tabled once per key.
+  struct KeyImprints {
+    ActionResonator::Imprint keybed, lever, frame, hammer;
+  };
+
+  // Prepares the four resonators, computes the per-key records and tables the keys' imprints;
+  // leaves all silent.
   void prepare(double sampleRate);
   // Silences the four resonators (the random state runs on).
   void reset() noexcept;
@@ -108,6 +116,8 @@ public:
 
   // The record of key k (0..87).
   const KeyRecord& key(std::size_t k) const noexcept { return keys[k]; }
+  // The tabled imprints of key k (0..87; prepared).
+  const KeyImprints& imprints(std::size_t k) const noexcept { return keyImprints[k]; }
   // The keybed resonator.
   const ActionResonator& keybed() const noexcept { return keybedBank; }
   // The lever resonator.
@@ -122,11 +132,19 @@ public:
 private:
   // Steps the random state once with the linear-congruential generator and returns it.
   int nextSeed() noexcept;
+  // A contact with a fresh seed, without resonances.
+  ActionResonator::Contact contact(double amplitude, double duration, double delay, float roughness,
+                                   float position) noexcept;
   // Strikes `bank` with a fresh seed.
   void hit(ActionResonator& bank, double amplitude, double duration, double delay, float roughness,
            float position, const std::array<float, 3>& resonances) noexcept;
+  // Strikes `bank` with a fresh seed where a key strikes it, with the key's tabled imprint
+  // (which holds the key's resonances).
+  void hit(ActionResonator& bank, const ActionResonator::Imprint& imprint, double amplitude,
+           double duration, double delay, float roughness, float position) noexcept;
 
   std::array<KeyRecord, kKeys> keys{};
+  std::vector<KeyImprints> keyImprints; // kKeys, filled at prepare
   ActionResonator keybedBank, leverBank, frameBank, hammerBank;
   std::uint32_t state = kSeed;
 };

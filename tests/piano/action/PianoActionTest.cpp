@@ -170,6 +170,56 @@ TEST(PianoAction, KeyRecordsStayWithinTheirSpreadsAndAreTheSameForEveryAction) {
   EXPECT_NE(a->key(40).knockScale, a->key(41).knockScale);
 }
 
+// A key's contacts use the imprints tabled at prepare; each must weigh its modes exactly as a
+// contact that computes its imprint at the strike (the seed is read back from the slot).
+TEST(PianoAction, TabledKeyContactsWeighTheirModesAsComputedOnes) {
+  // The inverse of the slot's odd seed multiplier modulo 2^32 (Newton's iteration).
+  std::uint32_t inverse = 0x9E3779B1u;
+  for (int i = 0; i < 5; ++i)
+    inverse *= 2u - 0x9E3779B1u * inverse;
+  for (const double rate : {44100.0, 96000.0}) {
+    const auto a = prepared(rate);
+    const struct {
+      const ActionResonator& (PianoAction::*bank)() const noexcept;
+      const ActionResonator::Design& design;
+      bool lever, hammer; // which of the key's resonances it emphasises
+    } banks[] = {{&PianoAction::keybed, action::keybedDesign, false, false},
+                 {&PianoAction::lever, action::leverDesign, true, false},
+                 {&PianoAction::frame, action::frameDesign, false, false},
+                 {&PianoAction::hammer, action::hammerDesign, false, true}};
+    ActionResonator computing;
+    for (std::size_t k = 0; k < kKeys; k += 3) {
+      SCOPED_TRACE(testing::Message() << "rate " << rate << " key " << k);
+      a->reset();
+      a->keyDown(k, 3.0f, 1.0f);
+      a->keyUp(k, 0.5f, 1.0f, true);
+      const PianoAction::KeyRecord& r = a->key(k);
+      for (const auto& b : banks) {
+        const ActionResonator& bank = ((*a).*b.bank)();
+        computing.prepare(rate, b.design);
+        ASSERT_GT(bank.activeSlotCount(), 0);
+        for (int i = 0; i < bank.activeSlotCount(); ++i) {
+          const ActionResonator::Slot& slot = bank.slot(static_cast<std::size_t>(i));
+          ActionResonator::Contact c;
+          c.amplitude = 1.0f;
+          c.duration = 0.01;
+          c.position = r.position;
+          c.resonances = b.lever ? r.leverResonances : b.hammer ? r.hammerResonances
+                                                                : std::array<float, 3>{};
+          c.seed = static_cast<int>(slot.noiseState * inverse);
+          computing.reset();
+          computing.strike(c);
+          ASSERT_EQ(computing.slot(0).noiseState, slot.noiseState);
+          EXPECT_EQ(std::memcmp(computing.slot(0).weights.data(), slot.weights.data(),
+                                sizeof slot.weights),
+                    0)
+              << "slot " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(PianoAction, StrikeTimesHoldSlowStrokesAndHighKeys) {
   const auto a = prepared();
   for (std::size_t k : {0u, 44u, 87u}) {
