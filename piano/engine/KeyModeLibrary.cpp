@@ -134,6 +134,7 @@ void KeyModeLibrary::build(Set& set, const Design& design) noexcept {
       levels[static_cast<std::size_t>(n - 1)] = static_cast<float>(data.partialLevel(note, n));
     PianoKey::designModes(set.keys[k], sampleRate, parameters, design.voicing,
                           board->bridgeCoupling(design.model, static_cast<int>(k)), levels);
+    tableRestLogs(set.keys[k]);
   }
   set.design = design;
 }

@@ -85,6 +85,8 @@ void KeyModes::allocate() {
   for (auto* buffer : {&outputIm, &outputRe, &glideWeight, &phaseStep, &restRe, &restIm, &inputRe,
                        &inputIm, &tapIm, &tapRe})
     buffer->allocate(kMaxModes);
+  restLog.allocate(kMaxModes);
+  hasRestLogs = false;
   modeCount = paddedCount = 0;
 }
 
@@ -115,6 +117,17 @@ void KeyModes::assign(const KeyModes& other) noexcept {
                           {&tapIm, &other.tapIm},
                           {&tapRe, &other.tapRe}})
     std::copy_n(from->data(), n, to->data());
+  hasRestLogs = other.hasRestLogs;
+  if (hasRestLogs)
+    std::copy_n(other.restLog.data(), n, restLog.data());
+}
+
+void tableRestLogs(KeyModes& modes) noexcept {
+  for (std::size_t i = 0; i < modes.paddedCount; ++i) {
+    const Complex z(modes.restRe[i], modes.restIm[i]);
+    modes.restLog[i] = std::abs(z) > 0.0 ? std::log(z) : Complex(0.0);
+  }
+  modes.hasRestLogs = true;
 }
 
 Complex dampedPole(Complex lambda, double damperWeight, double engagement, double damperRate,
@@ -149,6 +162,7 @@ void designKeyModes(KeyModes& modes, double sampleTime, const NoteParameters& no
                     std::span<const std::complex<float>> coupling,
                     std::span<const float> levels) noexcept {
   const int m = std::clamp(note.stringCount, 1, 3);
+  modes.hasRestLogs = false;
   modes.stringCount = m;
   modes.companionLevel = note.companionLevel;
 

@@ -43,7 +43,15 @@ struct KeyModes {
   dsp::AlignedBuffer<float> outputIm, outputRe, glideWeight, phaseStep;
   dsp::AlignedBuffer<float> restRe, restIm;                 // per-sample poles, damper lifted
   dsp::AlignedBuffer<float> inputRe, inputIm, tapIm, tapRe; // weights with every string struck
+  // Logarithms of the rest poles (restRe, restIm as complex doubles; 0 for a zero pole), from
+  // which a contact takes its sub-step poles; only where hasRestLogs.
+  dsp::AlignedBuffer<std::complex<double>> restLog;
+  bool hasRestLogs = false;
 };
+
+// Tables the logarithms of the design's rest poles (restLog), so that a stroke of a silent key
+// takes its sub-step poles without a complex logarithm per mode.
+void tableRestLogs(KeyModes& modes) noexcept;
 
 // The per-sample pole of a continuous pole under a damper engagement 0..1.
 std::complex<double> dampedPole(std::complex<double> lambda, double damperWeight, double engagement,

@@ -44,6 +44,7 @@ void PianoChorus::prepare(double sampleRate) {
   damperEngagement = -1.0;
   glide = glideSmoothed = 0.0;
   striking = false;
+  substepsCurrent = false;
   lastTap = 0.0f;
 }
 
@@ -80,6 +81,7 @@ void PianoChorus::takeModes(std::size_t previousCount) noexcept {
   glide = glideSmoothed = 0.0;
   // The design holds the poles with the damper lifted and the weights for every string.
   const std::size_t n = paddedCount;
+  substepsCurrent = false;
   std::copy_n(modes.restRe.data(), n, poleRe.data());
   std::copy_n(modes.restRe.data(), n, baseRe.data());
   std::copy_n(modes.restIm.data(), n, poleIm.data());
@@ -105,6 +107,7 @@ void PianoChorus::updateGains() noexcept {
 }
 
 void PianoChorus::updatePole(std::size_t j) noexcept {
+  substepsCurrent = false;
   const Complex z = dampedPole(modes.poles[j], modes.damperWeight[j], damperEngagement,
                                modes.damperRate, sampleTime);
   poleRe[j] = baseRe[j] = static_cast<float>(z.real());
@@ -156,6 +159,7 @@ void PianoChorus::updateGlide(std::size_t samples) noexcept {
     return;
   }
   glide = target;
+  substepsCurrent = false;
   const float g = static_cast<float>(glide);
   for (std::size_t j = 0; j < modeCount; ++j) {
     const float w = g * modes.phaseStep[j];
@@ -166,9 +170,17 @@ void PianoChorus::updateGlide(std::size_t samples) noexcept {
 }
 
 void PianoChorus::beginStrike() noexcept {
-  std::copy_n(stateRe.data(), kMaxModes, strikeRe.data());
-  std::copy_n(stateIm.data(), kMaxModes, strikeIm.data());
+  // Strings at rest (all a stroke of a silent key meets) need no copy: the copy would ring
+  // zeros, and taking its tap of exactly +0 from the tap changes nothing.
+  bool atRest = true;
+  for (std::size_t j = 0; j < paddedCount; ++j)
+    atRest &= stateRe[j] == 0.0f && stateIm[j] == 0.0f;
+  if (!atRest) {
+    std::copy_n(stateRe.data(), paddedCount, strikeRe.data());
+    std::copy_n(stateIm.data(), paddedCount, strikeIm.data());
+  }
   striking = true;
+  strikeOnRest = atRest;
   lastTap = 0.0f;
 }
 
@@ -194,19 +206,32 @@ float PianoChorus::advanceWith(const float* re, const float* im) noexcept {
     return std::array<float, 2>{dsp::sumLanes(load8(lanes)), dsp::sumLanes(load8(lanes + kLanes))};
   };
   const auto [output, tap] = step(stateRe.data(), stateIm.data());
-  lastTap = striking ? tap - step(strikeRe.data(), strikeIm.data())[1] : tap;
+  lastTap = striking && !strikeOnRest ? tap - step(strikeRe.data(), strikeIm.data())[1] : tap;
   return output;
 }
 
 void PianoChorus::setSubsteps(int count) noexcept {
-  const double root = 1.0 / std::clamp(count, 1, kMaxSubsteps);
+  const int steps = std::clamp(count, 1, kMaxSubsteps);
+  // The roots already taken of the same poles stand.
+  if (substepsCurrent && steps == substepCount)
+    return;
+  const double root = 1.0 / steps;
   for (std::size_t j = 0; j < paddedCount; ++j) {
     const Complex z(poleRe[j], poleIm[j]);
-    // The principal root: every mode turns by less than half a turn per sample.
-    const Complex w = std::abs(z) > 0.0 ? std::exp(std::log(z) * root) : Complex(0.0);
+    // The principal root: every mode turns by less than half a turn per sample. A pole still at
+    // rest takes the logarithm tabled with its design (the same value, NaN never compares equal).
+    Complex w(0.0);
+    if (modes.hasRestLogs && poleRe[j] == modes.restRe[j] && poleIm[j] == modes.restIm[j]) {
+      if (poleRe[j] != 0.0f || poleIm[j] != 0.0f)
+        w = std::exp(modes.restLog[j] * root);
+    } else if (std::abs(z) > 0.0) {
+      w = std::exp(std::log(z) * root);
+    }
     subRe[j] = static_cast<float>(w.real());
     subIm[j] = static_cast<float>(w.imag());
   }
+  substepCount = steps;
+  substepsCurrent = true;
 }
 
 void PianoChorus::excite(float force) noexcept {

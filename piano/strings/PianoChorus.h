@@ -62,7 +62,7 @@ public:
   // One sample; returns the bridge force and stores the tap.
   float advance() noexcept;
   // Splits the sample into `count` steps (1..kMaxSubsteps) for advanceSubstep, from the
-  // current poles; call again after the poles have changed.
+  // current poles (nothing to do when they and the count are those of the last call).
   void setSubsteps(int count) noexcept;
   // One of the sample's sub-steps: like advance with the pole's `count`-th root. The input
   // weights stay those of a whole sample, so a sub-step's force is divided by the count.
@@ -118,11 +118,14 @@ private:
   double glideSmoothed = 0.0;
   dsp::AlignedBuffer<float> stateRe, stateIm, strikeRe, strikeIm;
   bool striking = false;
+  bool strikeOnRest = false; // the stroke met strings at rest: its copy of the state is zero
   dsp::AlignedBuffer<float> inputRe, inputIm, tapIm, tapRe; // for the strings struck
   dsp::AlignedBuffer<float> scratch;                        // 64 samples x 8 lanes
   dsp::AlignedBuffer<std::uint8_t> groupSilent;
   float lastTap = 0.0f;
   dsp::AlignedBuffer<float> subRe, subIm; // per-sub-step poles
+  int substepCount = 0;                   // the root subRe, subIm were taken with
+  bool substepsCurrent = false;           // false once the poles have moved since
 };
 
 } // namespace norva::piano

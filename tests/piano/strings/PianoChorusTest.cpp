@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -248,6 +249,65 @@ TEST(PianoChorus, SubstepsAddUpToOneSample) {
         ASSERT_NEAR(stepped, expected, 1e-3 * peak + 1e-6) << "sample " << t;
         ASSERT_NEAR(split.chorus.tap(), whole.chorus.tap(), 1e-3 * tapPeak + 1e-12)
             << "sample " << t;
+      }
+    }
+  }
+}
+
+// A contact on strings at rest takes its sub-step poles from logarithms tabled with the design,
+// and a second call with the same poles keeps the roots it has: both must give the samples that
+// roots taken afresh give, also once the damper or the glide has moved the poles.
+TEST(PianoChorus, TabledAndKeptSubstepPolesMatchFreshOnes) {
+  const std::vector<double> detune{-0.2, 0.0, 0.2};
+  for (const int key : {64, 84, 100}) {
+    for (const int substeps : {2, 7, PianoChorus::kMaxSubsteps}) {
+      SCOPED_TRACE(testing::Message() << "key " << key << ", " << substeps << " sub-steps");
+      KeyModes plain, tabled;
+      for (KeyModes* m : {&plain, &tabled}) {
+        m->allocate();
+        designKeyModes(*m, 1.0 / kRate, note(key), Voicing{}, detune, {}, {});
+      }
+      tableRestLogs(tabled);
+      ASSERT_TRUE(tabled.hasRestLogs);
+      ASSERT_FALSE(plain.hasRestLogs);
+
+      // Each chorus: which design, whether the roots are first taken at rest and kept.
+      struct Case {
+        const KeyModes* modes;
+        bool takenAtRest;
+      };
+      const auto play = [&](Case c, int stage) {
+        Chorus ch;
+        ch.chorus.install(*c.modes);
+        if (c.takenAtRest)
+          ch.chorus.setSubsteps(substeps);
+        if (stage == 1)
+          ch.chorus.setDamperEngagement(0.4, true);
+        ch.chorus.beginStrike();
+        ch.chorus.excite(3000.0f);
+        if (stage == 2) {
+          for (int i = 0; i < 40; ++i)
+            ch.chorus.excite(2000.0f);
+          for (int i = 0; i < 30; ++i)
+            ch.chorus.updateGlide();
+          EXPECT_GT(ch.chorus.currentGlide(), 0.0);
+        }
+        ch.chorus.setSubsteps(substeps);
+        std::vector<float> out;
+        for (int t = 0; t < 300; ++t) {
+          for (int s = 0; s < substeps; ++s)
+            out.push_back(ch.chorus.advanceSubstep());
+          out.push_back(ch.chorus.tap());
+        }
+        return out;
+      };
+      for (const int stage : {0, 1, 2}) {
+        SCOPED_TRACE(stage == 0 ? "at rest" : stage == 1 ? "damper moved" : "gliding");
+        const std::vector<float> reference = play({&plain, false}, stage);
+        for (const Case c : {Case{&tabled, false}, Case{&tabled, true}, Case{&plain, true}})
+          EXPECT_EQ(std::memcmp(play(c, stage).data(), reference.data(),
+                                reference.size() * sizeof(float)),
+                    0);
       }
     }
   }
