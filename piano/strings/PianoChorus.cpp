@@ -29,6 +29,26 @@ constexpr std::size_t kChunk = 64;
 // A group of 8 modes whose weighted energy falls below this is silenced and skipped.
 constexpr float kSilentEnergy = 1e-9f;
 
+// The strings take the hammer's force as a product rounded before it is added (as they always
+// have), so the wide build of this loop may use AVX2 but never fused multiply-adds.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__AVX2__)
+#define NORVA_WIDE_NO_FMA __attribute__((target_clones("avx2", "default")))
+#else
+#define NORVA_WIDE_NO_FMA
+#endif
+
+// state += force * input over `count` modes (a multiple of 8), real and imaginary parts.
+NORVA_WIDE_NO_FMA void addForce(float force, const float* inRe, const float* inIm, float* re,
+                                float* im, std::size_t count) noexcept {
+  const Float8 f = dsp::splat8(force);
+  for (std::size_t j = 0; j < count; j += kLanes) {
+    const Float8 pushRe = f * load8(inRe + j);
+    const Float8 pushIm = f * load8(inIm + j);
+    store8(re + j, load8(re + j) + pushRe);
+    store8(im + j, load8(im + j) + pushIm);
+  }
+}
+
 } // namespace
 
 void PianoChorus::prepare(double sampleRate) {
@@ -236,10 +256,7 @@ void PianoChorus::setSubsteps(int count) noexcept {
 
 void PianoChorus::excite(float force) noexcept {
   std::fill_n(groupSilent.data(), groupSilent.size(), std::uint8_t{0});
-  for (std::size_t j = 0; j < paddedCount; ++j) {
-    stateRe[j] += force * inputRe[j];
-    stateIm[j] += force * inputIm[j];
-  }
+  addForce(force, inputRe.data(), inputIm.data(), stateRe.data(), stateIm.data(), paddedCount);
 }
 
 void PianoChorus::renderBlock(std::span<float> output) noexcept {

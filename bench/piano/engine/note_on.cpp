@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -60,6 +61,32 @@ BENCHMARK(ChordNoteOn)
     ->UseManualTime()
     ->Iterations(400)
     ->Unit(benchmark::kMicrosecond);
+
+// One key struck at rest with modes designed ahead (as the library hands them over) and the
+// 64-sample block of its hammer contact, to see where the chord's block goes. Argument: the
+// MIDI note.
+void KeyStroke(benchmark::State& state) {
+  const int note = static_cast<int>(state.range(0));
+  const NoteParameters parameters = computeNote(scaleDesign(ModelKind::smallGrand), note, 440.0);
+  auto modes = std::make_unique<KeyModes>();
+  modes->allocate();
+  PianoKey::designModes(*modes, kRate, parameters, Voicing{}, {}, {});
+  tableRestLogs(*modes);
+  auto key = std::make_unique<PianoKey>();
+  key->prepare(kRate);
+  key->setNote(parameters);
+  Strike stroke;
+  stroke.hammerSpeed = PianoEngine::hammerSpeedFor(0.75f, 1.0);
+  std::array<float, kBlock> block{};
+  for (auto _ : state) {
+    key->reset();
+    key->strike(stroke, modes.get());
+    key->render(block);
+    benchmark::DoNotOptimize(block.data());
+  }
+  state.counters["modes"] = static_cast<double>(key->getChorus().size());
+}
+BENCHMARK(KeyStroke)->Arg(33)->Arg(60)->Arg(84)->Arg(96)->Arg(106)->Unit(benchmark::kMicrosecond);
 
 // A full design of all 88 keys' modes for a new voicing or model, on the library's worker.
 void DesignAllKeys(benchmark::State& state) {

@@ -204,8 +204,9 @@ TEST(PianoAction, TabledKeyContactsWeighTheirModesAsComputedOnes) {
           c.amplitude = 1.0f;
           c.duration = 0.01;
           c.position = r.position;
-          c.resonances = b.lever ? r.leverResonances : b.hammer ? r.hammerResonances
-                                                                : std::array<float, 3>{};
+          c.resonances = b.lever    ? r.leverResonances
+                         : b.hammer ? r.hammerResonances
+                                    : std::array<float, 3>{};
           c.seed = static_cast<int>(slot.noiseState * inverse);
           computing.reset();
           computing.strike(c);
