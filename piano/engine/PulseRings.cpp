@@ -43,16 +43,24 @@ int PulseRings::pulseLength(double seconds) const noexcept {
 void PulseRings::schedule(Ring& ring, double duration, double amount, double delay) noexcept {
   const int d = static_cast<int>(std::floor(delay / sampleTime));
   const int n = std::min(pulseLength(duration), kReach - d);
-  // A raised-cosine pulse whose samples sum to `amount`; the shape is taken from the table
-  // when its length was prepared (the same values, computed once).
+  // A raised-cosine pulse whose samples sum to `amount`, written in the two straight runs on
+  // either side of the ring's end; the shape is taken from the table when its length was
+  // prepared (the same values, computed once).
+  const double scale = amount / n;
+  const std::size_t start = (position + static_cast<std::size_t>(d)) % kLength;
+  const int first = std::min(n, static_cast<int>(kLength - start));
+  float* head = ring.data() + start;
+  float* tail = ring.data();
   if (const double* shape = shapes.find(n)) {
-    for (int j = 0; j < n; ++j)
-      ring[(position + static_cast<std::size_t>(d + j)) % kLength] +=
-          static_cast<float>(amount / n * shape[j]);
+    for (int j = 0; j < first; ++j)
+      head[j] += static_cast<float>(scale * shape[j]);
+    for (int j = first; j < n; ++j)
+      tail[j - first] += static_cast<float>(scale * shape[j]);
   } else {
-    for (int j = 0; j < n; ++j)
-      ring[(position + static_cast<std::size_t>(d + j)) % kLength] +=
-          static_cast<float>(amount / n * PulseShapes::value(j, n));
+    for (int j = 0; j < first; ++j)
+      head[j] += static_cast<float>(scale * PulseShapes::value(j, n));
+    for (int j = first; j < n; ++j)
+      tail[j - first] += static_cast<float>(scale * PulseShapes::value(j, n));
   }
   remaining = std::max(remaining, d + n);
 }

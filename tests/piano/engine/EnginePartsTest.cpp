@@ -44,6 +44,26 @@ TEST(PulseRings, PulsesArriveAfterTheirDelayAndSumToTheirAmount) {
   EXPECT_FALSE(rings.pending());
 }
 
+// A pulse that runs over the end of the ring comes out as the same samples as one that does not.
+TEST(PulseRings, APulseAcrossTheRingsEndKeepsItsSamples) {
+  const auto play = [](std::size_t offset) {
+    PulseRings rings;
+    rings.prepare(kRate);
+    rings.reset();
+    rings.advance(offset);
+    rings.knock(1, 0.004, 0.5, 0.0001); // 192 samples, 4 on
+    std::array<SectionBlock, kZones> knocks{};
+    std::array<SectionBlock, kPorts> ports{};
+    SectionBlock frame{};
+    rings.render(kMaxSection, knocks, ports, frame);
+    return knocks[1];
+  };
+  const SectionBlock straight = play(0);
+  EXPECT_NEAR(std::accumulate(straight.begin(), straight.end(), 0.0), 0.5, 1e-6);
+  for (const std::size_t offset : {PulseRings::kLength - 100, PulseRings::kLength - 4})
+    EXPECT_EQ(play(offset), straight) << offset;
+}
+
 TEST(PulseRings, APulseNeverReachesPastItsReach) {
   PulseRings rings;
   rings.prepare(kRate);
