@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -148,26 +149,35 @@ TEST(KeyModeLibrary, DesignedModesRenderTheSameSamples) {
 }
 
 // Strokes that take designed modes, and strokes right after a voicing move that design their
-// own, allocate nothing and take no lock.
+// own, allocate nothing and take no lock, and their contact blocks (split into sub-steps in the
+// treble, from tabled or computed roots) stay finite and free of subnormals.
 TEST(KeyModeLibrary, StrokesNeverAllocate) {
   for (const double rate : {44100.0, 96000.0}) {
     SCOPED_TRACE(rate);
     PianoEngine engine(embeddedBoards());
     engine.prepare(rate);
     int violations = 0;
+    std::size_t bad = 0;
     for (int round = 0; round < 3; ++round) {
       {
         norva::testing::AllocationGuard guard;
         // The first round plays the design built at prepare, the others a voicing just moved.
         if (round > 0)
           engine.setVoicing(voicingNumber(round));
-        for (int note = 30; note < 100; note += 7)
-          engine.noteOn(note, 0.6f);
-        engine.renderSection(64);
+        for (int note = 30; note <= 108; note += 6)
+          engine.noteOn(note, round == 1 ? 1.0f : 0.6f);
+        for (int block = 0; block < 4; ++block) {
+          const PianoEngine::Section s = engine.renderSection(64);
+          for (const auto& signal : {s.soundboardLeft, s.soundboardRight, s.zone0, s.zone1, s.zone2,
+                                     s.zone3, s.directLeft, s.directRight})
+            for (const float x : signal)
+              bad += !std::isfinite(x) || std::fpclassify(x) == FP_SUBNORMAL ? 1 : 0;
+        }
         violations += guard.violations();
       }
       engine.reset();
     }
     EXPECT_EQ(violations, 0);
+    EXPECT_EQ(bad, 0u);
   }
 }
