@@ -122,7 +122,7 @@ void PianoAction::hit(ActionResonator& bank, const ActionResonator::Imprint& imp
 // sequence of contacts depends only on the order of the calls.
 
 void PianoAction::keyDown(std::size_t k, float hammerSpeed, float level) noexcept {
-  if (k >= kKeys || !audible(level) || !std::isfinite(hammerSpeed))
+  if (k >= keyImprints.size() || !audible(level) || !std::isfinite(hammerSpeed))
     return;
   const KeyRecord& r = keys[k];
   const KeyImprints& m = keyImprints[k];
@@ -161,7 +161,7 @@ void PianoAction::keyDown(std::size_t k, float hammerSpeed, float level) noexcep
 }
 
 void PianoAction::keyUp(std::size_t k, float velocity, float level, bool damperLands) noexcept {
-  if (k >= kKeys || !audible(level))
+  if (k >= keyImprints.size() || !audible(level))
     return;
   const KeyRecord& r = keys[k];
   const KeyImprints& m = keyImprints[k];

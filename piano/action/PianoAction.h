@@ -92,10 +92,11 @@ public:
   void prepare(double sampleRate);
   // Silences the four resonators (the random state runs on).
   void reset() noexcept;
-  // A key going down with the hammer at `hammerSpeed` m/s: seven contacts.
+  // A key going down with the hammer at `hammerSpeed` m/s: seven contacts (none before
+  // prepare).
   void keyDown(std::size_t k, float hammerSpeed, float level) noexcept;
   // A key coming up at release `velocity` 0..1: thirteen contacts, fourteen when the damper
-  // lands on its strings.
+  // lands on its strings (none before prepare).
   void keyUp(std::size_t k, float velocity, float level, bool damperLands) noexcept;
   // The sustain pedal pressed (`pedal` is its new position, not used by the sound).
   void pedalDown(float level, float pedal) noexcept;

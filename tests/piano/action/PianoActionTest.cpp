@@ -287,6 +287,12 @@ TEST(PianoAction, CallsOutOfRangeOrWithoutLevelDoNothing) {
     EXPECT_EQ(a->randomState(), PianoAction::kSeed); // no random number used up
     EXPECT_TRUE(render(*a, 512).silent());
   }
+  // An action not yet prepared has no keys to play.
+  PianoAction unprepared;
+  unprepared.keyDown(10, 3.0f, 1.0f);
+  unprepared.keyUp(10, 0.5f, 1.0f, true);
+  EXPECT_FALSE(unprepared.isActive());
+  EXPECT_EQ(unprepared.randomState(), PianoAction::kSeed);
 }
 
 TEST(PianoAction, InputsBeyondTheirRangesActAsTheNearestLimit) {
