@@ -8,15 +8,57 @@
 namespace norva::dsp::convolution {
 namespace {
 
-// out = base + x * h, bin by bin (base may be out).
-NORVA_HOT_KERNEL void multiplyAdd(const float* xRe, const float* xIm, const float* hRe,
-                                  const float* hIm, const float* baseRe, const float* baseIm,
-                                  float* outRe, float* outIm, std::size_t count) noexcept {
-  for (std::size_t k = 0; k < count; ++k) {
-    const float re = baseRe[k] + xRe[k] * hRe[k] - xIm[k] * hIm[k];
-    const float im = baseIm[k] + xRe[k] * hIm[k] + xIm[k] * hRe[k];
-    outRe[k] = re;
-    outIm[k] = im;
+// Up to this many products are summed per pass over the bins: the sums stay in registers
+// while the spectra stream past, instead of a load and a store of the sum per product.
+constexpr int kTermsPerPass = 8;
+
+// The spectra of one pass: `terms` pairs of input and response spectra.
+struct Terms {
+  int terms = 0;
+  const float* xRe[kTermsPerPass];
+  const float* xIm[kTermsPerPass];
+  const float* hRe[kTermsPerPass];
+  const float* hIm[kTermsPerPass];
+};
+
+// out = base + x_0 h_0 + x_1 h_1 + ..., bin by bin for bins [first, last) (multiples of 8),
+// the products added one after the other in the order of the terms, each as
+// re + xRe hRe - xIm hIm and im + xRe hIm + xIm hRe (base may be out). Four groups of 8 bins
+// at a time keep four independent chains of multiply-adds in flight.
+NORVA_HOT_KERNEL void multiplyAdd(const Terms& t, const float* baseRe, const float* baseIm,
+                                  float* outRe, float* outIm, std::size_t first,
+                                  std::size_t last) noexcept {
+  constexpr std::size_t kGroups = 4;
+  std::size_t k = first;
+  for (; k + kGroups * kLanes <= last; k += kGroups * kLanes) {
+    Float8 re[kGroups], im[kGroups];
+    for (std::size_t g = 0; g < kGroups; ++g) {
+      re[g] = load8(baseRe + k + g * kLanes);
+      im[g] = load8(baseIm + k + g * kLanes);
+    }
+    for (int j = 0; j < t.terms; ++j)
+      for (std::size_t g = 0; g < kGroups; ++g) {
+        const std::size_t b = k + g * kLanes;
+        const Float8 xr = load8(t.xRe[j] + b), xi = load8(t.xIm[j] + b);
+        const Float8 hr = load8(t.hRe[j] + b), hi = load8(t.hIm[j] + b);
+        re[g] = re[g] + xr * hr - xi * hi;
+        im[g] = im[g] + xr * hi + xi * hr;
+      }
+    for (std::size_t g = 0; g < kGroups; ++g) {
+      store8(outRe + k + g * kLanes, re[g]);
+      store8(outIm + k + g * kLanes, im[g]);
+    }
+  }
+  for (; k < last; k += kLanes) {
+    Float8 re = load8(baseRe + k), im = load8(baseIm + k);
+    for (int j = 0; j < t.terms; ++j) {
+      const Float8 xr = load8(t.xRe[j] + k), xi = load8(t.xIm[j] + k);
+      const Float8 hr = load8(t.hRe[j] + k), hi = load8(t.hIm[j] + k);
+      re = re + xr * hr - xi * hi;
+      im = im + xr * hi + xi * hr;
+    }
+    store8(outRe + k, re);
+    store8(outIm + k, im);
   }
 }
 
@@ -84,14 +126,25 @@ struct PartitionedConvolver::Stage {
     newest = 0;
   }
 
-  // Adds partitions first .. last - 1 times the history (partition k meets the window k + lag
-  // blocks older than the newest) to out.
-  // Spectra not yet filled since the last clear count as zero and are skipped.
-  void addProducts(int first, int last, int lag, float* outRe, float* outIm) noexcept {
-    last = std::min(last, filled - lag);
-    for (int k = first; k < last; ++k)
-      multiplyAdd(historyReAt(k + lag), historyImAt(k + lag), partitionRe(k), partitionIm(k), outRe,
-                  outIm, outRe, outIm, stride);
+  // Adds partitions 0 .. partitions - 1 times the history (partition k meets the window
+  // k + lag blocks older than the newest) to out, for bins [firstBin, lastBin) (multiples of
+  // 8), skipping partitions below `from`. Spectra not yet filled since the last clear count
+  // as zero and are skipped. Each bin's products are added in partition order, whichever
+  // bins a call covers.
+  void addProducts(int from, int lag, float* outRe, float* outIm, std::size_t firstBin,
+                   std::size_t lastBin) noexcept {
+    const int last = std::min(partitions, filled - lag);
+    Terms terms;
+    for (int k = from; k < last; k += kTermsPerPass) {
+      terms.terms = std::min(kTermsPerPass, last - k);
+      for (int j = 0; j < terms.terms; ++j) {
+        terms.xRe[j] = historyReAt(k + j + lag);
+        terms.xIm[j] = historyImAt(k + j + lag);
+        terms.hRe[j] = partitionRe(k + j);
+        terms.hIm[j] = partitionIm(k + j);
+      }
+      multiplyAdd(terms, outRe, outIm, outRe, outIm, firstBin, lastBin);
+    }
   }
 };
 
@@ -217,9 +270,14 @@ void PartitionedConvolver::processPiece(float* io, int count) noexcept {
   Stage& head = *stages_.front();
   const int fill = position_ & (head_ - 1);
   head.fft->forward(head.window.data(), head.spectrumRe.data(), head.spectrumIm.data());
-  multiplyAdd(head.spectrumRe.data(), head.spectrumIm.data(), head.partitionRe(0),
-              head.partitionIm(0), head.olderRe.data(), head.olderIm.data(), head.sumRe.data(),
-              head.sumIm.data(), head.stride);
+  Terms first;
+  first.terms = 1;
+  first.xRe[0] = head.spectrumRe.data();
+  first.xIm[0] = head.spectrumIm.data();
+  first.hRe[0] = head.partitionRe(0);
+  first.hIm[0] = head.partitionIm(0);
+  multiplyAdd(first, head.olderRe.data(), head.olderIm.data(), head.sumRe.data(), head.sumIm.data(),
+              0, head.stride);
   head.fft->inverse(head.sumRe.data(), head.sumIm.data(), head.time.data());
   std::copy_n(head.time.data() + head_ + fill, count, io);
 
@@ -252,7 +310,7 @@ void PartitionedConvolver::completeHeadBlock() noexcept {
   // older, the one k - 1 older than the newest now.
   std::fill_n(head.olderRe.data(), head.stride, 0.0f);
   std::fill_n(head.olderIm.data(), head.stride, 0.0f);
-  head.addProducts(1, head.partitions, -1, head.olderRe.data(), head.olderIm.data());
+  head.addProducts(1, -1, head.olderRe.data(), head.olderIm.data(), 0, head.stride);
 }
 
 void PartitionedConvolver::advanceStage(Stage& stage) noexcept {
@@ -275,10 +333,13 @@ void PartitionedConvolver::advanceStage(Stage& stage) noexcept {
     return;
   }
   if (step < steps - 1) {
-    const int share = steps - 2; // head blocks that share the products
-    const int first = (step - 1) * stage.partitions / share;
-    const int last = step * stage.partitions / share;
-    stage.addProducts(first, last, 0, stage.sumRe.data(), stage.sumIm.data());
+    // The head blocks between share the bins, every partition's products for their bins at
+    // once (the history holds still until the next block completes).
+    const auto share = static_cast<std::size_t>(steps - 2);
+    const std::size_t groups = stage.stride / kLanes;
+    const auto part = static_cast<std::size_t>(step - 1);
+    stage.addProducts(0, 0, stage.sumRe.data(), stage.sumIm.data(), part * groups / share * kLanes,
+                      (part + 1) * groups / share * kLanes);
     return;
   }
   stage.fft->inverse(stage.sumRe.data(), stage.sumIm.data(), stage.time.data());
