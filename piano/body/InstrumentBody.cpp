@@ -71,10 +71,12 @@ void InstrumentBody::prepare(double newSampleRate, int maximumBlockSize) {
 
   plateScratch.allocate(static_cast<std::size_t>(2 * scratchStride));
   roomScratch.allocate(static_cast<std::size_t>(2 * scratchStride));
-  lineLength = static_cast<int>(std::floor(kZoneDelaySeconds * newSampleRate)) + 1;
+  delayCapacity = static_cast<int>(std::floor(kZoneDelaySeconds * newSampleRate)) + 1;
+  // Room for a whole block beyond the longest delay: a block is written before it is read.
+  lineLength = delayCapacity + maximumBlock;
   lines.allocate(kZones * static_cast<std::size_t>(lineLength));
   writeIndex = 0;
-  silentRun = lineLength;
+  silentRun = delayCapacity;
   arrivalBoard = nullptr;
   arrivalDistance = -1.0f;
   tapCount = {0, 0};
@@ -94,7 +96,7 @@ void InstrumentBody::reset() noexcept {
   plate.reset();
   room.reset();
   lines.clear();
-  silentRun = lineLength;
+  silentRun = delayCapacity;
   lowPass.fill({});
 }
 
@@ -193,7 +195,7 @@ void InstrumentBody::updateArrivals(const BoardData& board, float distance) noex
       for (const Tap& tap : candidates)
         if (tap.gain != 0.0f)
           taps[side][static_cast<std::size_t>(count++)] = {
-              tap.zone, std::clamp(tap.delay, 0, lineLength - 1), tap.gain};
+              tap.zone, std::clamp(tap.delay, 0, delayCapacity - 1), tap.gain};
     }
     tapCount[side] = count;
   }
@@ -249,35 +251,46 @@ void InstrumentBody::mixZones(const PianoEngine::Section& section, std::size_t o
   float* left = plateScratch.data();
   float* right = plateScratch.data() + scratchStride;
   const int length = lineLength;
-  int w = writeIndex;
-  for (int j = 0; j < count; ++j) {
-    for (std::size_t z = 0; z < kZones; ++z)
-      line[z][w] = zone[z][j];
-    std::array<float, 2> sum{0.0f, 0.0f};
-    for (std::size_t side = 0; side < 2; ++side)
-      for (int t = 0; t < tapCount[side]; ++t) {
-        const Tap& tap = taps[side][static_cast<std::size_t>(t)];
-        int read = w - tap.delay; // a delay of 0 reads the sample just written
-        if (read < 0)
-          read += length;
-        sum[side] += tap.gain * line[static_cast<std::size_t>(tap.zone)][read];
-      }
-    left[j] = sum[0];
-    right[j] = sum[1];
-    if (++w == length)
-      w = 0;
+  const int w = writeIndex;
+  // The block joins the lines first (the line holds a block beyond the longest delay, so
+  // nothing a tap still reads is overwritten), in at most two runs.
+  const int firstRun = std::min(count, length - w);
+  for (std::size_t z = 0; z < kZones; ++z) {
+    std::copy_n(zone[z], firstRun, line[z] + w);
+    std::copy_n(zone[z] + firstRun, count - firstRun, line[z]);
   }
-  writeIndex = w;
-  // Once the lines have taken a whole line length of silence they hold nothing else.
+  // Then each tap adds its delayed stretch, tap after tap as listed (a delay of 0 reads the
+  // sample just written).
+  std::fill_n(left, count, 0.0f);
+  std::fill_n(right, count, 0.0f);
+  for (std::size_t side = 0; side < 2; ++side) {
+    float* out = side == 0 ? left : right;
+    for (int t = 0; t < tapCount[side]; ++t) {
+      const Tap& tap = taps[side][static_cast<std::size_t>(t)];
+      const float* source = line[static_cast<std::size_t>(tap.zone)];
+      const float gain = tap.gain;
+      int read = w - tap.delay;
+      if (read < 0)
+        read += length;
+      for (int done = 0; done < count; read = 0) {
+        const int run = std::min(count - done, length - read);
+        for (int j = 0; j < run; ++j)
+          out[done + j] += gain * source[read + j];
+        done += run;
+      }
+    }
+  }
+  writeIndex = (w + count) % length;
+  // Once the lines have taken the longest delay of silence, the taps read nothing else.
   bool silent = true;
   for (std::size_t z = 0; z < kZones; ++z)
     for (int j = 0; j < count; ++j)
       silent &= zone[z][j] == 0.0f;
-  silentRun = silent ? std::min(silentRun + count, length) : 0;
+  silentRun = silent ? std::min(silentRun + count, delayCapacity) : 0;
 }
 
 bool InstrumentBody::isQuiet(const Perspective& perspective) const noexcept {
-  if (maximumBlock < 1 || silentRun < lineLength || !plate.isQuiet() || !room.isQuiet())
+  if (maximumBlock < 1 || silentRun < delayCapacity || !plate.isQuiet() || !room.isQuiet())
     return false;
   for (const dsp::filters::OnePoleState& filter : lowPass)
     if (!filter.atRest())

@@ -143,8 +143,10 @@ private:
   // Zone delay lines, one after the other, each lineLength long, and the shared write index.
   dsp::AlignedBuffer<float> lines;
   int lineLength = 1;
+  // The longest tap delay plus one, samples.
+  int delayCapacity = 1;
   int writeIndex = 0;
-  // Silent samples written into the lines in a row (capped at lineLength: all silent).
+  // Silent samples written into the lines in a row (capped at delayCapacity: all silent).
   int silentRun = 0;
   // Arrivals of every zone at the left and right side, and the taps with a gain made of them.
   std::array<std::array<ZoneArrival, 2>, kZones> arrivals{};
