@@ -6,12 +6,15 @@
 # as a share of one core, with the wake-ups of the process (voluntary context switches of all
 # its threads) per second, which depend less on how busy the machine is. `--threads` adds the
 # same figures for every thread. The app gets a settings folder of its own (HOME in a
-# temporary folder), so nothing is left in the real one.
+# temporary folder), so nothing is left in the real one. `--floor` then runs, for the same
+# time, threads that do nothing but wake at the app's measured rate (tools/bench/wakeup-floor.c):
+# what the wake-ups alone cost on this machine.
 #
 #   bash tools/idle-cpu.sh [--seconds 30] [--settle 12] [--no-audio] [--runs N] [--threads]
-#                          [--app PATH]
+#                          [--floor] [--app PATH]
 #
-# Needs a release build (bash tools/build.sh) and the Debian packages jackd2 and xvfb.
+# Needs a release build (bash tools/build.sh), the Debian packages jackd2 and xvfb, and gcc
+# for --floor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +23,7 @@ settle=12
 runs=1
 audio=1
 threads=0
+floor=0
 app="$PWD/build/products/plugin/NorvaCorvel_artefacts/Release/Standalone/Norva Corvel"
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -28,6 +32,7 @@ while [[ $# -gt 0 ]]; do
   --runs) runs="$2"; shift 2 ;;
   --no-audio) audio=0; shift ;;
   --threads) threads=1; shift ;;
+  --floor) floor=1; shift ;;
   --app) app="$2"; shift 2 ;;
   *) echo "idle-cpu: unknown option $1" >&2; exit 2 ;;
   esac
@@ -91,6 +96,10 @@ else
   export JACK_DEFAULT_SERVER=norva-no-server JACK_NO_START_SERVER=1 # no audio device at all
 fi
 hz=$(getconf CLK_TCK)
+if [[ $floor == 1 ]]; then
+  gcc -O2 -pthread tools/bench/wakeup-floor.c -o "$home/wakeup-floor" ||
+    { echo "idle-cpu: wakeup-floor.c does not build" >&2; exit 1; }
+fi
 for ((r = 0; r < runs; ++r)); do
   HOME="$home" xvfb-run -a "$app" >/dev/null 2>&1 &
   wrapper=$!
@@ -102,7 +111,7 @@ for ((r = 0; r < runs; ++r)); do
   sleep "$seconds"
   after=$(snapshot "$app_pid")
   # Threads present at both ends; a thread that came or went in between is left out.
-  join <(sort <<<"$before") <(sort <<<"$after") |
+  report=$(join <(sort <<<"$before") <(sort <<<"$after") |
     awk -v hz="$hz" -v s="$seconds" -v detail="$threads" '
       { t = $5 - $2; w = $6 - $3; cpu += t; wake += w
         if (detail) line[NR] = sprintf("  %-16s %8s %6.2f %%  %7.1f wake-ups/s", $4, $1, 100 * t / hz / s, w / s) }
@@ -110,7 +119,8 @@ for ((r = 0; r < runs; ++r)); do
         printf "app CPU while idle: %.2f %% of one core (%d ticks in %d s), %.0f wake-ups/s\n",
                100 * cpu / hz / s, cpu, s, wake / s
         for (i = 1; i <= NR; ++i) if (i in line) print line[i]
-      }'
+      }')
+  echo "$report"
   echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
   if [[ -n "$jack_pid" ]]; then
     # The app's ports on the dummy server show that its audio runs.
@@ -120,4 +130,8 @@ for ((r = 0; r < runs; ++r)); do
   wait "$wrapper" 2>/dev/null || true
   app_pid=""
   wrapper=""
+  if [[ $floor == 1 ]]; then
+    rate=$(sed -n 's/^app CPU while idle: .*, \([0-9]*\) wake-ups\/s$/\1/p' <<<"$report")
+    echo "bare wake-ups at the app's rate: $("$home/wakeup-floor" "$seconds" "$rate")"
+  fi
 done
