@@ -4,17 +4,21 @@
 // 50 ms window, so that a failure tells where and by how much the sound moved.
 //
 // NORVA_REWRITE_GOLDEN=1 rewrites the fixtures in the source tree; a commit that rewrites
-// them says why the sound changed.
+// them says why the sound changed. NORVA_GOLDEN_DUMP=<folder> also writes every phrase as a
+// 32-bit float WAV file there, to measure how far two builds differ
+// (tools/bench/render-difference.py).
 #include "piano/processor/PianoParameters.h"
 #include "tests/piano/processor/PianoProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -232,6 +236,22 @@ void writeFixture(const juce::File& file, int model, const Phrase& phrase, const
   ASSERT_TRUE(file.replaceWithText(text.str()));
 }
 
+// Writes a phrase's audio as a 32-bit float WAV file into the dump folder.
+void dumpAudio(const juce::File& folder, int model, const Phrase& phrase,
+               const juce::AudioBuffer<float>& audio) {
+  folder.createDirectory();
+  const auto file = folder.getChildFile(juce::String(model) + "-" + phrase.name + ".wav");
+  file.deleteFile();
+  auto stream = std::make_unique<juce::FileOutputStream>(file);
+  ASSERT_TRUE(stream->openedOk()) << file.getFullPathName();
+  juce::WavAudioFormat wav;
+  std::unique_ptr<juce::AudioFormatWriter> writer(
+      wav.createWriterFor(stream.get(), kRate, 2, 32, {}, 0));
+  ASSERT_NE(writer, nullptr);
+  stream.release(); // the writer owns it now
+  ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
+}
+
 // Rounds a level as the fixture stores it.
 double stored(double level) {
   return juce::String(level, 3).getDoubleValue();
@@ -245,10 +265,13 @@ protected:
 TEST_P(GoldenRender, PhrasesSoundAsRecorded) {
   const int model = GetParam();
   const bool rewrite = std::getenv("NORVA_REWRITE_GOLDEN") != nullptr;
+  const char* dump = std::getenv("NORVA_GOLDEN_DUMP");
   const auto path = codePath();
   for (const auto& phrase : phrases()) {
     SCOPED_TRACE(std::string("phrase ") + phrase.name);
     const auto audio = render(model, phrase);
+    if (dump != nullptr)
+      dumpAudio(juce::File::getCurrentWorkingDirectory().getChildFile(dump), model, phrase, audio);
     Fixture now;
     now.hashes[path] = hashOf(audio);
     now.left = levelsOf(audio, 0);
