@@ -26,6 +26,11 @@ constexpr float kSilentEnergy = 1e-12f;
 constexpr std::array<double, 4> kDuplexDecay{4.6066666666666665, 6.514810477332058,
                                              7.978980720200627, 9.213333333333333};
 
+// A string's partials 9 to 16 are left out when the 9th lies above this, Hz (strings from
+// about E4 up). Measured: the renders of pedalled pieces and phrases move by 102 to 113 dB
+// below the signal, single notes with the pedal by 104 dB and more.
+constexpr double kUpperTopHz = 3000.0;
+
 // Groups of 8 modes per string.
 constexpr std::size_t kGroups = SympatheticResonance::kModes / kLanes;
 
@@ -106,12 +111,15 @@ void SympatheticResonance::setNote(int k, const NoteParameters& note, const Voic
   const double f = note.frequency, T = note.tension, L = note.length;
   clearWeights(s);
   const int partials = std::min(note.partialCount, static_cast<int>(kModes));
+  // The upper 8 partials are left out whole once they all lie above kUpperTopHz: what they
+  // add is far below hearing, and a group of modes left out costs nothing to ring.
+  const bool upperLeftOut = partialFrequency(f, B, static_cast<int>(kLanes) + 1) >= kUpperTopHz;
   for (int n = 1; n <= static_cast<int>(kModes); ++n) {
     const auto j = static_cast<std::size_t>(n - 1);
     const double fn = partialFrequency(f, B, n);
     const double w = 2.0 * pi * fn;
     key.phaseStep[j] = w * sampleTime;
-    if (n > partials || key.phaseStep[j] >= 0.98 * pi)
+    if (n > partials || key.phaseStep[j] >= 0.98 * pi || (j >= kLanes && upperLeftOut))
       continue; // silent: decay 1 per second, no weights
     key.decay[j] = sigma1 + b2 * (fn * fn - f * f);
     if (j < bridgeCoupling.size())

@@ -109,6 +109,24 @@ TEST(SympatheticResonance, ModesBeyondThePartialCountAreSilent) {
   EXPECT_GT(weights.radiation[0], 0.0f);
 }
 
+TEST(SympatheticResonance, UpperPartialsRingOnlyWhereTheyLieLow) {
+  Strings s;
+  // Notes and whether their partials 9 to 16 ring: all of them below about E4, none above
+  // (their 9th partial lies above 3 kHz); the lower 8 ring on every string.
+  const struct {
+    int note;
+    bool upper;
+  } cases[] = {{33, true}, {48, true}, {60, true}, {67, false}, {84, false}, {105, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    const int k = c.note - 21;
+    const auto weights = s.strings->weights(k);
+    EXPECT_GT(weights.radiation[0], 0.0f);
+    EXPECT_EQ(weights.radiation[8] > 0.0f, c.upper);
+    EXPECT_EQ(s.strings->key(k).liveGroups, c.upper ? 3 : 1);
+  }
+}
+
 TEST(SympatheticResonance, DuplexSegmentsAreTunedToHarmonics) {
   Strings s;
   // Record 2 serves key indices 59..62; key index 60 holds modes 4..7.
