@@ -26,15 +26,23 @@ start_dummy_jack() {
 }
 
 # Starts a server named $1 (log $2, driver options after) and tells whether it answers
-# within 5 s; a server that does not is stopped.
+# within 5 s; a server that does not is stopped. A name another run's server holds is skipped:
+# its server would answer too, and the caller would play on a server that is not its own and
+# stops when that run ends.
 _dummy_jack_runs() {
   local name="$1" log="$2"
   shift 2
+  JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="$name" jack_lsp >/dev/null 2>&1 && return 1
   JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -n "$name" -d dummy "$@" >"$log" 2>&1 &
   jack_pid=$!
   for _ in $(seq 20); do
     kill -0 "$jack_pid" 2>/dev/null || break
-    JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="$name" jack_lsp >/dev/null 2>&1 && return 0
+    if JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="$name" jack_lsp >/dev/null 2>&1; then
+      # Still ours: a server that lost the name to another exits at once.
+      sleep 0.2
+      kill -0 "$jack_pid" 2>/dev/null && ! grep -q "already active" "$log" && return 0
+      break
+    fi
     sleep 0.25
   done
   kill "$jack_pid" 2>/dev/null || true
