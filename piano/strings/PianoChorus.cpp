@@ -2,6 +2,7 @@
 
 #include "dsp/Simd.h"
 #include "dsp/modal/ModalKernel.h"
+#include "piano/strings/ContactStep.h"
 
 #include <algorithm>
 #include <array>
@@ -66,6 +67,7 @@ void PianoChorus::prepare(double sampleRate) {
   striking = false;
   substepsCurrent = false;
   lastTap = 0.0f;
+  fused = contact::available();
 }
 
 void PianoChorus::reset() noexcept {
@@ -205,14 +207,43 @@ void PianoChorus::beginStrike() noexcept {
 }
 
 float PianoChorus::advance() noexcept {
-  return advanceWith(poleRe.data(), poleIm.data());
+  return advanceWith(poleRe.data(), poleIm.data(), true);
 }
 
-float PianoChorus::advanceSubstep() noexcept {
-  return advanceWith(subRe.data(), subIm.data());
+float PianoChorus::advanceSubstep(bool readOutput) noexcept {
+  return advanceWith(subRe.data(), subIm.data(), readOutput);
 }
 
-float PianoChorus::advanceWith(const float* re, const float* im) noexcept {
+float PianoChorus::exciteAndAdvance(float force, bool substep, bool readOutput) noexcept {
+  const float* re = substep ? subRe.data() : poleRe.data();
+  const float* im = substep ? subIm.data() : poleIm.data();
+  if (fused && (!striking || strikeOnRest))
+    return fusedStep(re, im, true, force, readOutput || !substep);
+  excite(force);
+  return advanceWith(re, im, readOutput || !substep);
+}
+
+void PianoChorus::useFusedSteps(bool on) noexcept {
+  fused = on && contact::available();
+}
+
+float PianoChorus::fusedStep(const float* re, const float* im, bool push, float force,
+                             bool readOutput) noexcept {
+  if (push)
+    std::fill_n(groupSilent.data(), groupSilent.size(), std::uint8_t{0});
+  const contact::StepSums sums = contact::step(
+      {re, im, stateRe.data(), stateIm.data(), inputRe.data(), inputIm.data(),
+       modes.outputIm.data(), modes.outputRe.data(), tapIm.data(), tapRe.data(), paddedCount},
+      push, force, readOutput);
+  lastTap = sums.tap;
+  return sums.output;
+}
+
+float PianoChorus::advanceWith(const float* re, const float* im, bool readOutput) noexcept {
+  // A stroke on strings at rest reads the tap of the state alone: one sweep where the CPU
+  // allows, the output only when asked for.
+  if (fused && (!striking || strikeOnRest))
+    return fusedStep(re, im, false, 0.0f, readOutput);
   // One sample over every group; returns the output and tap sums of the given state.
   const dsp::modal::GroupRange groups{0, paddedCount / kLanes};
   float* lanes = scratch.data();
@@ -227,7 +258,7 @@ float PianoChorus::advanceWith(const float* re, const float* im) noexcept {
   };
   const auto [output, tap] = step(stateRe.data(), stateIm.data());
   lastTap = striking && !strikeOnRest ? tap - step(strikeRe.data(), strikeIm.data())[1] : tap;
-  return output;
+  return readOutput ? output : 0.0f;
 }
 
 void PianoChorus::setSubsteps(int count) noexcept {

@@ -66,7 +66,15 @@ public:
   void setSubsteps(int count) noexcept;
   // One of the sample's sub-steps: like advance with the pole's `count`-th root. The input
   // weights stay those of a whole sample, so a sub-step's force is divided by the count.
-  float advanceSubstep() noexcept;
+  // Without `readOutput` only the tap is read (a sub-step before the sample's last) and 0 is
+  // returned.
+  float advanceSubstep(bool readOutput = true) noexcept;
+  // excite(force), then advance() (or advanceSubstep(readOutput) with `substep`): the same
+  // numbers, in one sweep over the modes where the CPU allows.
+  float exciteAndAdvance(float force, bool substep, bool readOutput = true) noexcept;
+  // Whether steps may sweep the modes once (on after prepare where the CPU allows; off takes
+  // the two passes of the modal kernel, the reference the fused sweep is checked against).
+  void useFusedSteps(bool on) noexcept;
   // The string displacement under the hammer, metres.
   float tap() const noexcept { return lastTap; }
   // Adds force * input weight to every mode.
@@ -102,7 +110,9 @@ public:
   double damperEngagementValue() const noexcept { return damperEngagement; }
 
 private:
-  float advanceWith(const float* re, const float* im) noexcept;
+  float advanceWith(const float* re, const float* im, bool readOutput) noexcept;
+  float fusedStep(const float* re, const float* im, bool push, float force,
+                  bool readOutput) noexcept;
   void takeModes(std::size_t previousCount) noexcept;
 
   double sampleTime = 1.0 / 48000.0;
@@ -126,6 +136,7 @@ private:
   dsp::AlignedBuffer<float> subRe, subIm; // per-sub-step poles
   int substepCount = 0;                   // the root subRe, subIm were taken with
   bool substepsCurrent = false;           // false once the poles have moved since
+  bool fused = false;                     // the contact steps in one sweep (contact::step)
 };
 
 } // namespace norva::piano

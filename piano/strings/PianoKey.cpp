@@ -142,11 +142,17 @@ void PianoKey::render(std::span<float> output, bool followGlide) noexcept {
   if (followGlide)
     chorus.updateGlide(output.size());
   std::size_t i = 0;
+  // Each step's force enters the strings with the next step (exciteAndAdvance); the force of
+  // the last step before the hammer leaves or the block ends enters on its own (the end of the
+  // stroke changes only how the tap is read, not the force).
+  bool pending = false;
+  float push = 0.0f;
   if (contactSubsteps == 1) {
     for (; i < output.size() && hammer.isActive(); ++i) {
-      const float out = chorus.advance();
+      const float out = pending ? chorus.exciteAndAdvance(push, false) : chorus.advance();
       const double force = hammer.step(chorus.tap() / strikeScale, sampleTime);
-      chorus.excite(static_cast<float>(force) * strikeScale);
+      push = static_cast<float>(force) * strikeScale;
+      pending = true;
       if (!hammer.isActive())
         chorus.endStrike();
       output[i] += out;
@@ -159,15 +165,19 @@ void PianoKey::render(std::span<float> output, bool followGlide) noexcept {
       float out = 0.0f;
       for (int s = 0; s < contactSubsteps; ++s) {
         // The sample's bridge force is read where the sample falls, after its last step.
-        out = chorus.advanceSubstep();
+        const bool last = s + 1 == contactSubsteps;
+        out = pending ? chorus.exciteAndAdvance(push, true, last) : chorus.advanceSubstep(last);
         const double force = hammer.step(chorus.tap() / strikeScale, dt);
-        chorus.excite(static_cast<float>(force) * share);
+        push = static_cast<float>(force) * share;
+        pending = true;
       }
       if (!hammer.isActive())
         chorus.endStrike();
       output[i] += out;
     }
   }
+  if (pending)
+    chorus.excite(push);
   if (i < output.size())
     chorus.renderBlock(output.subspan(i));
   addLongitudinal(output);

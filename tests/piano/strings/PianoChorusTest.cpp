@@ -1,7 +1,9 @@
 #include "piano/strings/PianoChorus.h"
+#include "piano/strings/ContactStep.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -308,6 +310,57 @@ TEST(PianoChorus, TabledAndKeptSubstepPolesMatchFreshOnes) {
           EXPECT_EQ(std::memcmp(play(c, stage).data(), reference.data(),
                                 reference.size() * sizeof(float)),
                     0);
+      }
+    }
+  }
+}
+
+// The contact's fused sweep (the force of the step before entering with the turn, the output
+// read only where asked) against the modal kernel's two passes, to the last bit: a stroke on
+// strings at rest, then a second stroke on the sounding strings, for bass to treble keys and
+// whole samples or sub-steps.
+TEST(PianoChorus, FusedContactStepsMatchTwoPasses) {
+  if (!contact::available())
+    GTEST_SKIP() << "this build or CPU takes the two passes only";
+  const auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  for (const int key : {21, 45, 60, 90, 105}) {
+    for (const int substeps : {1, 5}) {
+      SCOPED_TRACE(testing::Message() << "key " << key << ", " << substeps << " sub-steps");
+      Chorus fused, passes;
+      fused.configure(note(key), {-0.2, 0.0, 0.2});
+      passes.configure(note(key), {-0.2, 0.0, 0.2});
+      passes.chorus.useFusedSteps(false);
+      fused.chorus.setSubsteps(substeps);
+      passes.chorus.setSubsteps(substeps);
+      const bool split = substeps > 1;
+      for (int stroke = 0; stroke < 2; ++stroke) {
+        fused.chorus.beginStrike();
+        passes.chorus.beginStrike();
+        // A raised-sine pulse of force from the taps, zero forces at its ends.
+        for (int t = 0; t < 120; ++t) {
+          for (int s = 0; s < substeps; ++s) {
+            const bool last = s + 1 == substeps;
+            const float force =
+                static_cast<float>(std::max(0.0, std::sin(kPi * (t * substeps + s) / 300.0))) *
+                    40.0f +
+                1e4f * fused.chorus.tap();
+            const bool first = t == 0 && s == 0;
+            float a = 0.0f, b = 0.0f;
+            if (first) {
+              a = split ? fused.chorus.advanceSubstep(last) : fused.chorus.advance();
+              b = split ? passes.chorus.advanceSubstep(last) : passes.chorus.advance();
+            } else {
+              a = fused.chorus.exciteAndAdvance(force, split, last);
+              passes.chorus.excite(force);
+              b = split ? passes.chorus.advanceSubstep(last) : passes.chorus.advance();
+            }
+            ASSERT_TRUE(same(a, b)) << "sample " << t << ": " << a << " vs " << b;
+            ASSERT_TRUE(same(fused.chorus.tap(), passes.chorus.tap()))
+                << "sample " << t << ": " << fused.chorus.tap() << " vs " << passes.chorus.tap();
+          }
+        }
+        fused.chorus.endStrike();
+        passes.chorus.endStrike();
       }
     }
   }
