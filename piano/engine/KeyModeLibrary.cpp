@@ -59,6 +59,8 @@ void KeyModeLibrary::prepare(double newSampleRate, const Soundboard& soundboard,
   middle.store(2, std::memory_order_relaxed);
   // The third set is marked as for another model so that it is never taken as current.
   (*sets)[1].design.model = (*sets)[2].design.model = static_cast<ModelKind>(-1);
+  lentKeys.fill(false);
+  lentCount = 0;
   requested = initial;
   hasRequested = true;
   slot.sequence.store(0, std::memory_order_relaxed);
@@ -90,13 +92,28 @@ void KeyModeLibrary::request(const Design& design) noexcept {
 const KeyModes* KeyModeLibrary::find(std::size_t key, const Design& design) noexcept {
   if (!sets || key >= kKeys)
     return nullptr;
-  if ((middle.load(std::memory_order_relaxed) & kFresh) != 0)
+  // The set in front is handed back to the worker only when no key reads it in place.
+  if (lentCount == 0 && (middle.load(std::memory_order_relaxed) & kFresh) != 0)
     front = middle.exchange(front, std::memory_order_acq_rel) & ~kFresh;
   const Set& set = (*sets)[static_cast<std::size_t>(front)];
   if (set.design.sameModes(design))
     return &set.keys[key];
   request(design);
   return nullptr;
+}
+
+void KeyModeLibrary::lend(std::size_t key) noexcept {
+  if (key < kKeys && !lentKeys[key]) {
+    lentKeys[key] = true;
+    ++lentCount;
+  }
+}
+
+void KeyModeLibrary::giveBack(std::size_t key) noexcept {
+  if (key < kKeys && lentKeys[key]) {
+    lentKeys[key] = false;
+    --lentCount;
+  }
 }
 
 bool KeyModeLibrary::readRequest(Design& design) const noexcept {

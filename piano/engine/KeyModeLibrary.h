@@ -1,5 +1,5 @@
 // The modes of all 88 keys, designed ahead of time on a worker thread and handed to the audio
-// thread without waiting, so that a stroke only copies them.
+// thread without waiting, so that a stroke only takes them.
 #pragma once
 
 #include "piano/board/Soundboard.h"
@@ -48,6 +48,17 @@ public:
   // Audio thread: the designed modes of a key (index 0..87) for `design`, or null while the
   // newest finished set is for another design (the design is then asked for).
   const KeyModes* find(std::size_t key, const Design& design) noexcept;
+  // Audio thread: `key` reads its modes in place from the set find() returned; no newer set
+  // is taken (the worker may rewrite the one given back) until every lent key is given back.
+  void lend(std::size_t key) noexcept;
+  // Audio thread: `key` no longer reads the set in place.
+  void giveBack(std::size_t key) noexcept;
+  // Audio thread: whether `key` is lent.
+  bool isLent(std::size_t key) const noexcept { return key < kKeys && lentKeys[key]; }
+  // Audio thread: whether a newer set waits for the lent keys to be given back.
+  bool waitsForLentKeys() const noexcept {
+    return lentCount > 0 && (middle.load(std::memory_order_relaxed) & kFresh) != 0;
+  }
   // Sets designed so far (any thread).
   int builtCount() const noexcept { return builds.load(std::memory_order_acquire); }
 
@@ -72,10 +83,12 @@ private:
   const Soundboard* board = nullptr;
   BoardSet boardSet;
   std::unique_ptr<std::array<Set, 3>> sets;
-  int front = 0;              // the audio thread's set
-  int back = 1;               // the worker's set
-  std::atomic<int> middle{2}; // the set between them, with kFresh when newer than front
-  Design requested;           // the audio thread's last request
+  int front = 0;                      // the audio thread's set
+  int back = 1;                       // the worker's set
+  std::atomic<int> middle{2};         // the set between them, with kFresh when newer than front
+  std::array<bool, kKeys> lentKeys{}; // keys reading the front set in place
+  std::size_t lentCount = 0;
+  Design requested; // the audio thread's last request
   bool hasRequested = false;
   Request slot;
   std::atomic<int> builds{0};

@@ -334,7 +334,15 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   stroke.voicing = voicing;
   const double r2 = random();
   stroke.voicing.hardness *= 1.0 + kHardnessJitter * r2;
-  keys[k].strike(stroke, designedModes ? modeLibrary.find(k, {model, voicing}) : nullptr);
+  const KeyModes* designed = nullptr;
+  if (designedModes) {
+    if (modeLibrary.waitsForLentKeys())
+      returnLentModes();
+    designed = modeLibrary.find(k, {model, voicing});
+  }
+  // A key reads its designed modes in place, from the set that stays put while it is lent.
+  if (keys[k].strike(stroke, designed, true))
+    modeLibrary.lend(k);
 
   activity->storeFloat(EngineActivity::kVelocity + k, e);
   activity->countStrike(k);
@@ -364,6 +372,16 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
     impactNoise[z] += static_cast<float>(actionNoise * inverseOutputLevel * data.hammerNoise *
                                          w[z] * kImpactNoiseLevel * v);
   extendTail(kTailSeconds);
+}
+
+void PianoEngine::returnLentModes() noexcept {
+  // Only when the worker has a newer set: keys that sound copy their modes, silent ones forget
+  // theirs, and the library may then take the new set.
+  for (std::size_t k = 0; k < kKeys; ++k)
+    if (modeLibrary.isLent(k)) {
+      keys[k].keepModes();
+      modeLibrary.giveBack(k);
+    }
 }
 
 void PianoEngine::noteOff(int note, float velocity) noexcept {

@@ -54,7 +54,8 @@ NORVA_WIDE_NO_FMA void addForce(float force, const float* inRe, const float* inI
 
 void PianoChorus::prepare(double sampleRate) {
   sampleTime = 1.0 / sampleRate;
-  modes.allocate();
+  ownModes.allocate();
+  lent = nullptr;
   for (auto* buffer : {&poleRe, &poleIm, &baseRe, &baseIm, &stateRe, &stateIm, &strikeRe, &strikeIm,
                        &inputRe, &inputIm, &tapIm, &tapRe, &subRe, &subIm})
     buffer->allocate(kMaxModes);
@@ -82,20 +83,40 @@ void PianoChorus::configure(const NoteParameters& note, const Voicing& voicing,
                             std::span<const std::complex<float>> coupling,
                             std::span<const float> levels) noexcept {
   const std::size_t previousCount = modeCount;
-  designKeyModes(modes, sampleTime, note, voicing, detuneCents, coupling, levels);
+  lent = nullptr;
+  designKeyModes(ownModes, sampleTime, note, voicing, detuneCents, coupling, levels);
   takeModes(previousCount);
 }
 
 void PianoChorus::install(const KeyModes& designed) noexcept {
   const std::size_t previousCount = modeCount;
-  modes.assign(designed);
+  lent = nullptr;
+  ownModes.assign(designed);
   takeModes(previousCount);
 }
 
+void PianoChorus::readInPlace(const KeyModes& designed) noexcept {
+  const std::size_t previousCount = modeCount;
+  lent = &designed;
+  takeModes(previousCount);
+}
+
+void PianoChorus::keepModes(bool copy) noexcept {
+  if (lent == nullptr)
+    return;
+  if (copy) {
+    ownModes.assign(*lent);
+  } else {
+    // Silent strings: nothing of the design is read until the next install.
+    modeCount = paddedCount = 0;
+  }
+  lent = nullptr;
+}
+
 void PianoChorus::takeModes(std::size_t previousCount) noexcept {
-  modeCount = modes.modeCount;
-  paddedCount = modes.paddedCount;
-  stringCount = struckCount = modes.stringCount;
+  modeCount = design().modeCount;
+  paddedCount = design().paddedCount;
+  stringCount = struckCount = design().stringCount;
   // Slots that are no longer in use keep no vibration.
   for (std::size_t i = modeCount; i < previousCount; ++i)
     stateRe[i] = stateIm[i] = 0.0f;
@@ -104,14 +125,14 @@ void PianoChorus::takeModes(std::size_t previousCount) noexcept {
   // The design holds the poles with the damper lifted and the weights for every string.
   const std::size_t n = paddedCount;
   substepsCurrent = false;
-  std::copy_n(modes.restRe.data(), n, poleRe.data());
-  std::copy_n(modes.restRe.data(), n, baseRe.data());
-  std::copy_n(modes.restIm.data(), n, poleIm.data());
-  std::copy_n(modes.restIm.data(), n, baseIm.data());
-  std::copy_n(modes.inputRe.data(), n, inputRe.data());
-  std::copy_n(modes.inputIm.data(), n, inputIm.data());
-  std::copy_n(modes.tapIm.data(), n, tapIm.data());
-  std::copy_n(modes.tapRe.data(), n, tapRe.data());
+  std::copy_n(design().restRe.data(), n, poleRe.data());
+  std::copy_n(design().restRe.data(), n, baseRe.data());
+  std::copy_n(design().restIm.data(), n, poleIm.data());
+  std::copy_n(design().restIm.data(), n, baseIm.data());
+  std::copy_n(design().inputRe.data(), n, inputRe.data());
+  std::copy_n(design().inputIm.data(), n, inputIm.data());
+  std::copy_n(design().tapIm.data(), n, tapIm.data());
+  std::copy_n(design().tapRe.data(), n, tapRe.data());
   std::fill_n(groupSilent.data(), groupSilent.size(), std::uint8_t{0});
 }
 
@@ -125,18 +146,18 @@ void PianoChorus::setStruckStrings(int count) noexcept {
 
 void PianoChorus::updateGains() noexcept {
   for (std::size_t j = 0; j < modeCount; ++j)
-    strikeWeights(modes, j, struckCount, sampleTime, inputRe[j], inputIm[j], tapIm[j], tapRe[j]);
+    strikeWeights(design(), j, struckCount, sampleTime, inputRe[j], inputIm[j], tapIm[j], tapRe[j]);
 }
 
 void PianoChorus::updatePole(std::size_t j) noexcept {
   substepsCurrent = false;
-  const Complex z = dampedPole(modes.poles[j], modes.damperWeight[j], damperEngagement,
-                               modes.damperRate, sampleTime);
+  const Complex z = dampedPole(design().poles[j], design().damperWeight[j], damperEngagement,
+                               design().damperRate, sampleTime);
   poleRe[j] = baseRe[j] = static_cast<float>(z.real());
   poleIm[j] = baseIm[j] = static_cast<float>(z.imag());
   // Keep a glide in force: the pole is always the base pole turned by the current glide.
   if (glide != 0.0) {
-    const float w = static_cast<float>(glide) * modes.phaseStep[j];
+    const float w = static_cast<float>(glide) * design().phaseStep[j];
     const float k = 1.0f - 0.5f * w * w;
     poleRe[j] = k * baseRe[j] - w * baseIm[j];
     poleIm[j] = k * baseIm[j] + w * baseRe[j];
@@ -160,11 +181,11 @@ void PianoChorus::updateGlide(std::size_t samples) noexcept {
     if (groupSilent[g] != 0)
       continue;
     for (std::size_t j = g * kLanes; j < std::min(modeCount, (g + 1) * kLanes); ++j)
-      sum += static_cast<double>(modes.glideWeight[j]) *
+      sum += static_cast<double>(design().glideWeight[j]) *
              (static_cast<double>(stateRe[j]) * stateRe[j] +
               static_cast<double>(stateIm[j]) * stateIm[j]);
   }
-  const double E = modes.glideCoefficient * sum;
+  const double E = design().glideCoefficient * sum;
   // The glide saturates at 0.3 % and is smoothed by 15 % per 256 samples, whatever the
   // length of the block.
   const double follow =
@@ -184,7 +205,7 @@ void PianoChorus::updateGlide(std::size_t samples) noexcept {
   substepsCurrent = false;
   const float g = static_cast<float>(glide);
   for (std::size_t j = 0; j < modeCount; ++j) {
-    const float w = g * modes.phaseStep[j];
+    const float w = g * design().phaseStep[j];
     const float k = 1.0f - 0.5f * w * w;
     poleRe[j] = k * baseRe[j] - w * baseIm[j];
     poleIm[j] = k * baseIm[j] + w * baseRe[j];
@@ -233,7 +254,7 @@ float PianoChorus::fusedStep(const float* re, const float* im, bool push, float 
     std::fill_n(groupSilent.data(), groupSilent.size(), std::uint8_t{0});
   const contact::StepSums sums = contact::step(
       {re, im, stateRe.data(), stateIm.data(), inputRe.data(), inputIm.data(),
-       modes.outputIm.data(), modes.outputRe.data(), tapIm.data(), tapRe.data(), paddedCount},
+       design().outputIm.data(), design().outputRe.data(), tapIm.data(), tapRe.data(), paddedCount},
       push, force, readOutput);
   lastTap = sums.tap;
   return sums.output;
@@ -251,7 +272,7 @@ float PianoChorus::advanceWith(const float* re, const float* im, bool readOutput
     std::fill_n(lanes, 2 * kLanes, 0.0f);
     dsp::modal::ring<Turn::sineFirst>(
         {re, im, stRe, stIm}, groups, NoDrive{},
-        OutputAndTap({Tap{modes.outputIm.data(), modes.outputRe.data(), lanes},
+        OutputAndTap({Tap{design().outputIm.data(), design().outputRe.data(), lanes},
                       Tap{tapIm.data(), tapRe.data(), lanes + kLanes}}),
         1);
     return std::array<float, 2>{dsp::sumLanes(load8(lanes)), dsp::sumLanes(load8(lanes + kLanes))};
@@ -272,9 +293,10 @@ void PianoChorus::setSubsteps(int count) noexcept {
     // The principal root: every mode turns by less than half a turn per sample. A pole still at
     // rest takes the logarithm tabled with its design (the same value, NaN never compares equal).
     Complex w(0.0);
-    if (modes.hasRestLogs && poleRe[j] == modes.restRe[j] && poleIm[j] == modes.restIm[j]) {
+    if (design().hasRestLogs && poleRe[j] == design().restRe[j] &&
+        poleIm[j] == design().restIm[j]) {
       if (poleRe[j] != 0.0f || poleIm[j] != 0.0f)
-        w = std::exp(modes.restLog[j] * root);
+        w = std::exp(design().restLog[j] * root);
     } else if (std::abs(z) > 0.0) {
       w = std::exp(std::log(z) * root);
     }
@@ -306,10 +328,11 @@ void PianoChorus::renderBlock(std::span<float> output) noexcept {
     const dsp::modal::GroupList liveGroups{live.data(), liveCount};
     dsp::modal::ring<Turn::sineFirst>(
         {poleRe.data(), poleIm.data(), stateRe.data(), stateIm.data()}, liveGroups, NoDrive{},
-        OutputTap({Tap{modes.outputIm.data(), modes.outputRe.data(), scratch.data()}}), count);
+        OutputTap({Tap{design().outputIm.data(), design().outputRe.data(), scratch.data()}}),
+        count);
 
     // Groups that have died away are silenced and skipped until the next excitation.
-    dsp::modal::silenceQuietGroups(liveGroups, modes.outputRe.data(), modes.outputIm.data(),
+    dsp::modal::silenceQuietGroups(liveGroups, design().outputRe.data(), design().outputIm.data(),
                                    stateRe.data(), stateIm.data(), kSilentEnergy,
                                    groupSilent.data());
     for (std::size_t t = 0; t < count; ++t)
@@ -318,9 +341,10 @@ void PianoChorus::renderBlock(std::span<float> output) noexcept {
 }
 
 float PianoChorus::energy() const noexcept {
+  const KeyModes& m = design();
   float e = 0.0f;
   for (std::size_t j = 0; j < modeCount; ++j)
-    e += (modes.outputRe[j] * modes.outputRe[j] + modes.outputIm[j] * modes.outputIm[j]) *
+    e += (m.outputRe[j] * m.outputRe[j] + m.outputIm[j] * m.outputIm[j]) *
          (stateRe[j] * stateRe[j] + stateIm[j] * stateIm[j]);
   return e;
 }

@@ -39,6 +39,14 @@ public:
   // Installs modes designed ahead of time for this sample rate: the same as configure with
   // the design's inputs, without designing anything.
   void install(const KeyModes& designed) noexcept;
+  // Like install, but reads `designed` where it is instead of copying it: it must stay
+  // unchanged until keepModes, prepare or the next configure or install.
+  void readInPlace(const KeyModes& designed) noexcept;
+  // Stops reading a design in place: copies it with `copy` (strings that sound on), else
+  // forgets it (silent strings, which install again at their next stroke).
+  void keepModes(bool copy) noexcept;
+  // Whether the strings read their design in place.
+  bool readsInPlace() const noexcept { return lent != nullptr; }
   // Sets how many strings the hammer strikes (clamped to 1..stringCount).
   void setStruckStrings(int count) noexcept;
   // Recomputes input and tap weights for the struck strings.
@@ -91,18 +99,18 @@ public:
   // Strings the hammer strikes.
   int struckStrings() const noexcept { return struckCount; }
   // Continuous-time pole of mode j (decay <= 0, angular frequency rad/s), without damper.
-  std::complex<double> pole(std::size_t j) const noexcept { return modes.poles[j]; }
+  std::complex<double> pole(std::size_t j) const noexcept { return design().poles[j]; }
   // Per-sample pole of mode j as used now.
   std::complex<float> currentPole(std::size_t j) const noexcept { return {poleRe[j], poleIm[j]}; }
   // Per-sample pole of mode j before the glide.
   std::complex<float> basePole(std::size_t j) const noexcept { return {baseRe[j], baseIm[j]}; }
   // 0-based partial index of mode j.
-  int partialOf(std::size_t j) const noexcept { return modes.partialIndex[j]; }
+  int partialOf(std::size_t j) const noexcept { return design().partialIndex[j]; }
   // True for the companion mode of a partial.
-  bool isCompanion(std::size_t j) const noexcept { return modes.companion[j] != 0; }
+  bool isCompanion(std::size_t j) const noexcept { return design().companion[j] != 0; }
   // Output weights of mode j: (applied to the real part, applied to the imaginary part).
   std::complex<float> outputWeight(std::size_t j) const noexcept {
-    return {modes.outputRe[j], modes.outputIm[j]};
+    return {design().outputRe[j], design().outputIm[j]};
   }
   // Complex input weight of mode j.
   std::complex<float> input(std::size_t j) const noexcept { return {inputRe[j], inputIm[j]}; }
@@ -122,7 +130,11 @@ private:
   int struckCount = 1;
   double damperEngagement = -1.0;
 
-  KeyModes modes; // the design in use
+  // The design in use: the strings' own copy, or one read in place.
+  const KeyModes& design() const noexcept { return lent != nullptr ? *lent : ownModes; }
+
+  KeyModes ownModes;
+  const KeyModes* lent = nullptr;
   dsp::AlignedBuffer<float> poleRe, poleIm, baseRe, baseIm;
   double glide = 0.0;
   double glideSmoothed = 0.0;

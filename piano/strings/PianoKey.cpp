@@ -91,13 +91,18 @@ void PianoKey::designModes(KeyModes& modes, double sampleRate, const NoteParamet
                  coupling, levels);
 }
 
-void PianoKey::strike(const Strike& stroke, const KeyModes* designed) noexcept {
+bool PianoKey::strike(const Strike& stroke, const KeyModes* designed, bool inPlace) noexcept {
+  bool readsDesign = false;
   if (!sounding || !configured) {
-    if (designed != nullptr)
+    if (designed != nullptr && inPlace) {
+      chorus.readInPlace(*designed);
+      readsDesign = true;
+    } else if (designed != nullptr) {
       chorus.install(*designed);
-    else
+    } else {
       chorus.configure(note, stroke.voicing, unisonDetune(note, stroke.voicing.unison),
                        bridgeCoupling, partialLevels);
+    }
     configured = true;
   }
 
@@ -124,6 +129,15 @@ void PianoKey::strike(const Strike& stroke, const KeyModes* designed) noexcept {
       std::clamp(std::ceil(steps), 1.0, static_cast<double>(PianoChorus::kMaxSubsteps)));
   strikeScale = static_cast<float>(std::clamp(stroke.excitationScale, 0.05, 4.0));
   sounding = true;
+  return readsDesign;
+}
+
+void PianoKey::keepModes() noexcept {
+  if (!chorus.readsInPlace())
+    return;
+  chorus.keepModes(sounding);
+  if (!sounding)
+    configured = false;
 }
 
 void PianoKey::setDamperEngagement(double engagement, bool settled) noexcept {

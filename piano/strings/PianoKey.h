@@ -38,8 +38,13 @@ public:
   // Strikes the key; a sounding key keeps its vibration and the stroke adds to it. A silent
   // key takes `designed` as its modes when given (they must be what designModes gives for this
   // key's note, coupling and levels, the stroke's voicing and the prepared rate), else it
-  // designs them itself.
-  void strike(const Strike& stroke, const KeyModes* designed = nullptr) noexcept;
+  // designs them itself. With `inPlace` it reads `designed` where it is instead of copying it
+  // (it must then stay unchanged until keepModes); returns whether it now does.
+  bool strike(const Strike& stroke, const KeyModes* designed = nullptr,
+              bool inPlace = false) noexcept;
+  // Stops reading designed modes in place: a sounding key copies them, a silent key forgets
+  // them (its next stroke takes its modes anew).
+  void keepModes() noexcept;
   // Designs the modes a silent key of this note takes at a stroke with this voicing.
   static void designModes(KeyModes& modes, double sampleRate, const NoteParameters& note,
                           const Voicing& voicing,

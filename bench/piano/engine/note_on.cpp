@@ -1,5 +1,5 @@
 // The cost of a ten-note chord arriving inside one 64-sample block at 48 kHz: the ten
-// note-ons and the rendering of that block, on silent keys (each stroke installs its modes).
+// note-ons and the rendering of that block, on silent keys (each stroke takes its modes).
 //
 //   build/bench/bench_note_on --benchmark_counters_tabular=true
 #include "bench/BenchClock.h"
@@ -62,9 +62,9 @@ BENCHMARK(ChordNoteOn)
     ->Iterations(400)
     ->Unit(benchmark::kMicrosecond);
 
-// One key struck at rest with modes designed ahead (as the library hands them over) and the
-// 64-sample block of its hammer contact, to see where the chord's block goes. Argument: the
-// MIDI note.
+// One key struck at rest with modes designed ahead, read in place as the engine reads the
+// library's set, and the 64-sample block of its hammer contact, to see where the chord's block
+// goes. Argument: the MIDI note.
 void KeyStroke(benchmark::State& state) {
   const int note = static_cast<int>(state.range(0));
   const NoteParameters parameters = computeNote(scaleDesign(ModelKind::smallGrand), note, 440.0);
@@ -80,7 +80,7 @@ void KeyStroke(benchmark::State& state) {
   std::array<float, kBlock> block{};
   for (auto _ : state) {
     key->reset();
-    key->strike(stroke, modes.get());
+    key->strike(stroke, modes.get(), true);
     key->render(block);
     benchmark::DoNotOptimize(block.data());
   }

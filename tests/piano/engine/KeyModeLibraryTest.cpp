@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -146,6 +147,75 @@ TEST(KeyModeLibrary, DesignedModesRenderTheSameSamples) {
   ASSERT_EQ(output[0].size(), output[1].size());
   EXPECT_EQ(std::memcmp(output[0].data(), output[1].data(), output[0].size() * sizeof(float)), 0);
   EXPECT_GE(engines[0]->getModeLibrary().builtCount(), 3);
+}
+
+// A key that reads its modes in place pins the set: a newer set is not taken (so the worker
+// cannot rewrite the one read) until the key is given back.
+TEST(KeyModeLibrary, ALentSetStaysInFrontUntilGivenBack) {
+  Soundboard soundboard(embeddedBoards());
+  soundboard.prepare(kRate);
+  KeyModeLibrary library;
+  const KeyModeLibrary::Design first{ModelKind::smallGrand, Voicing{}};
+  library.prepare(kRate, soundboard, embeddedBoards(), first);
+  const KeyModes* lent = library.find(40, first);
+  ASSERT_NE(lent, nullptr);
+  library.lend(40);
+  const KeyModeLibrary::Design next{ModelKind::smallGrand, voicingNumber(5)};
+  const int before = library.builtCount();
+  EXPECT_EQ(library.find(40, next), nullptr);
+  for (int i = 0; i < 2000 && library.builtCount() <= before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GT(library.builtCount(), before);
+  EXPECT_TRUE(library.waitsForLentKeys());
+  EXPECT_EQ(library.find(40, next), nullptr) << "the newer set waits for the lent key";
+  EXPECT_EQ(library.find(40, first), lent) << "the lent set is still handed out";
+  library.giveBack(40);
+  EXPECT_FALSE(library.waitsForLentKeys());
+  EXPECT_NE(library.find(40, next), nullptr);
+}
+
+// Keys that read their modes in place and still sound when newer sets arrive copy them, so
+// they ring on unchanged while the worker rewrites the sets they read: the same samples as
+// modes designed at every stroke, through three voicing moves under the pedal, and the copies
+// allocate nothing.
+TEST(KeyModeLibrary, SoundingKeysKeepTheirModesThroughNewSets) {
+  std::array<std::unique_ptr<PianoEngine>, 2> engines;
+  for (auto& engine : engines) {
+    engine = std::make_unique<PianoEngine>(embeddedBoards());
+    engine->prepare(kRate);
+  }
+  engines[1]->useDesignedModes(false);
+  int violations = 0;
+  const auto phrase = [&](PianoEngine& engine, bool waitForRebuilds) {
+    std::vector<float> out;
+    engine.setSustainPedal(1.0f);
+    for (const int note : {33, 45, 57, 64, 76, 88})
+      engine.noteOn(note, 0.7f);
+    for (int move = 1; move <= 3; ++move) {
+      const auto part = render(engine, 2400);
+      out.insert(out.end(), part.begin(), part.end());
+      const int before = engine.getModeLibrary().builtCount();
+      engine.setVoicing(voicingNumber(move));
+      if (waitForRebuilds)
+        waitForBuild(engine, before);
+      {
+        // Takes the new set: the sounding keys copy theirs, without allocating.
+        norva::testing::AllocationGuard guard;
+        engine.noteOn(60 + move, 0.6f);
+        engine.renderSection(64);
+        violations += guard.violations();
+      }
+    }
+    const auto part = render(engine, 9600);
+    out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  const auto designed = phrase(*engines[0], true);
+  const auto atStroke = phrase(*engines[1], false);
+  ASSERT_EQ(designed.size(), atStroke.size());
+  EXPECT_EQ(std::memcmp(designed.data(), atStroke.data(), designed.size() * sizeof(float)), 0);
+  EXPECT_GE(engines[0]->getModeLibrary().builtCount(), 4);
+  EXPECT_EQ(violations, 0);
 }
 
 // Strokes that take designed modes, and strokes right after a voicing move that design their
