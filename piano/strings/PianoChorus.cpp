@@ -261,8 +261,8 @@ float PianoChorus::fusedStep(const float* re, const float* im, bool push, float 
 }
 
 float PianoChorus::advanceWith(const float* re, const float* im, bool readOutput) noexcept {
-  // A stroke on strings at rest reads the tap of the state alone: one sweep where the CPU
-  // allows, the output only when asked for.
+  // Unless a stroke on sounding strings rings its copy of the state too: one sweep where the
+  // CPU allows, the output read only when asked for.
   if (fused && (!striking || strikeOnRest))
     return fusedStep(re, im, false, 0.0f, readOutput);
   // One sample over every group; returns the output and tap sums of the given state.
