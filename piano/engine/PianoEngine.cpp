@@ -13,6 +13,9 @@ namespace {
 using dsp::pi;
 // How long the soundboard stage keeps running after the last activity, seconds.
 constexpr double kTailSeconds = 1.5;
+// Sounding keys that copy the modes they read in place per block while a newer set of modes
+// waits (about 40 kB each; a stroke copies the rest at once).
+constexpr std::size_t kLentKeysPerBlock = 4;
 // The action's two noise channels reach the soundboard's knock input at this level, through
 // the zones: the left channel (bass end) and the right (treble end) each feed the outer zone
 // of their side, the inner zone of their side and, a little, the inner zone of the other.
@@ -337,7 +340,7 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   const KeyModes* designed = nullptr;
   if (designedModes) {
     if (modeLibrary.waitsForLentKeys())
-      returnLentModes();
+      returnLentModes(kKeys);
     designed = modeLibrary.find(k, {model, voicing});
   }
   // A key reads its designed modes in place, from the set that stays put while it is lent.
@@ -374,14 +377,18 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   extendTail(kTailSeconds);
 }
 
-void PianoEngine::returnLentModes() noexcept {
-  // Only when the worker has a newer set: keys that sound copy their modes, silent ones forget
-  // theirs, and the library may then take the new set.
-  for (std::size_t k = 0; k < kKeys; ++k)
-    if (modeLibrary.isLent(k)) {
-      keys[k].keepModes();
-      modeLibrary.giveBack(k);
-    }
+void PianoEngine::returnLentModes(std::size_t most) noexcept {
+  // Only when the worker has a newer set: keys that sound copy their modes (at most `most` of
+  // them), silent ones forget theirs; once all are back the library may take the new set.
+  std::size_t copies = 0;
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    if (!modeLibrary.isLent(k))
+      continue;
+    if (keys[k].isSounding() && copies++ == most)
+      return;
+    keys[k].keepModes();
+    modeLibrary.giveBack(k);
+  }
 }
 
 void PianoEngine::noteOff(int note, float velocity) noexcept {
@@ -715,6 +722,10 @@ void PianoEngine::passQuiet(std::size_t count) noexcept {
 }
 
 void PianoEngine::advanceSection(std::size_t n) noexcept {
+  // Keys that read an older set of modes in place are given back a few a block, so that the
+  // first stroke after the worker's newer set need not copy all the sounding keys' modes.
+  if (modeLibrary.waitsForLentKeys())
+    returnLentModes(kLentKeysPerBlock);
   dampers.advanceTimers(n, [this](std::size_t k, float velocity) { finishRelease(k, velocity); });
   // The dampers and the strings' pitch glides move on a fixed grid of ticks counted from
   // prepare, each move covering the time since the last one up to the next tick (or to the

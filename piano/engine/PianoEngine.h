@@ -134,9 +134,9 @@ private:
   void updatePanning() noexcept;
   void updateSympatheticNotes(bool revoicing) noexcept;
   void finishRelease(std::size_t k, float velocity) noexcept;
-  // Gives every key that reads the mode library's set in place back to it (a sounding key
-  // copies its modes), so that the library can take its newer set.
-  void returnLentModes() noexcept;
+  // Gives keys that read the mode library's set in place back to it (a sounding key copies its
+  // modes; at most `most` of those), so that the library can take its newer set.
+  void returnLentModes(std::size_t most) noexcept;
   void moveDampers(std::size_t count) noexcept;
   bool controlsBusy() const noexcept;
   void applyDamper(std::size_t k, double engagement, bool settled = true) noexcept;

@@ -88,6 +88,47 @@ void KeyStroke(benchmark::State& state) {
 }
 BENCHMARK(KeyStroke)->Arg(33)->Arg(60)->Arg(84)->Arg(96)->Arg(106)->Unit(benchmark::kMicrosecond);
 
+// The first stroke after a voicing move, once the worker has built the new set, while the
+// sustain pedal holds keys that read the old set in place: those not yet given back in the
+// blocks between (four a block) copy their modes before the library takes the new set.
+// Arguments: the keys sounding, the 64-sample blocks rendered between the build and the stroke.
+void StrokeAfterVoicingMove(benchmark::State& state) {
+  auto engine = std::make_unique<PianoEngine>(embeddedBoards());
+  engine->prepare(kRate);
+  const int sounding = static_cast<int>(state.range(0));
+  double worst = 0.0;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine->reset();
+    engine->setSustainPedal(1.0f);
+    for (int k = 0; k < sounding; ++k)
+      engine->noteOn(21 + k * 88 / sounding, 0.7f);
+    benchmark::DoNotOptimize(engine->renderSection(kBlock).directLeft.data());
+    const int before = engine->getModeLibrary().builtCount();
+    Voicing voicing;
+    voicing.unison = 0.2 + 0.1 * (++round % 2); // another voicing every round
+    engine->setVoicing(voicing);
+    engine->noteOn(108, 0.5f); // asks for the new set
+    while (engine->getModeLibrary().builtCount() <= before)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int b = 0; b < state.range(1); ++b)
+      benchmark::DoNotOptimize(engine->renderSection(kBlock).directLeft.data());
+    state.ResumeTiming();
+    const double start = bench::threadSeconds();
+    engine->noteOn(107, 0.7f);
+    const double seconds = bench::threadSeconds() - start;
+    state.SetIterationTime(seconds);
+    worst = std::max(worst, seconds);
+  }
+  state.counters["worst_us"] = worst * 1e6;
+}
+BENCHMARK(StrokeAfterVoicingMove)
+    ->ArgsProduct({{10, 44}, {0, 16}})
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMicrosecond);
+
 // A full design of all 88 keys' modes for a new voicing or model, on the library's worker.
 void DesignAllKeys(benchmark::State& state) {
   Soundboard soundboard(embeddedBoards());

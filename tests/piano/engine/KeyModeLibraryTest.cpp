@@ -176,8 +176,8 @@ TEST(KeyModeLibrary, ALentSetStaysInFrontUntilGivenBack) {
 
 // Keys that read their modes in place and still sound when newer sets arrive copy them, so
 // they ring on unchanged while the worker rewrites the sets they read: the same samples as
-// modes designed at every stroke, through three voicing moves under the pedal, and the copies
-// allocate nothing.
+// modes designed at every stroke, through three voicing moves under the pedal, whether a block
+// or a stroke gives them back, and the copies allocate nothing.
 TEST(KeyModeLibrary, SoundingKeysKeepTheirModesThroughNewSets) {
   std::array<std::unique_ptr<PianoEngine>, 2> engines;
   for (auto& engine : engines) {
@@ -199,8 +199,10 @@ TEST(KeyModeLibrary, SoundingKeysKeepTheirModesThroughNewSets) {
       if (waitForRebuilds)
         waitForBuild(engine, before);
       {
-        // Takes the new set: the sounding keys copy theirs, without allocating.
+        // A block gives four sounding keys back (they copy their modes), the stroke the rest
+        // and takes the new set, without allocating.
         norva::testing::AllocationGuard guard;
+        engine.renderSection(64);
         engine.noteOn(60 + move, 0.6f);
         engine.renderSection(64);
         violations += guard.violations();
