@@ -44,6 +44,44 @@ inline float sumLanes(const Float8& v) noexcept {
   return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
 }
 
+// Four floats as one value: one SSE register on every x86-64 CPU, for loops that the baseline
+// build runs (eight-lane vectors that the baseline splits lose their registers in some loops).
+typedef float Float4 __attribute__((vector_size(16)));
+
+// Loads 4 floats from any address.
+inline Float4 load4(const float* p) noexcept {
+  Float4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Stores 4 floats to any address.
+inline void store4(float* p, const Float4& v) noexcept {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// The largest magnitude among `count` floats and `floor`; NaNs are passed over. Maxima are
+// exact in any order, so the floats go through eight lanes.
+inline float peakOf(const float* x, std::size_t count, float floor = 0.0f) noexcept {
+  const auto larger = [](Float4 a, Float4 b) { return a < b ? b : a; };
+  const auto magnitude = [](Float4 v) { return v < 0.0f ? -v : v; };
+  Float4 low = Float4{} + floor, high = low;
+  std::size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    low = larger(low, magnitude(load4(x + i)));
+    high = larger(high, magnitude(load4(x + i + 4)));
+  }
+  const Float4 both = larger(low, high);
+  float peak = floor;
+  for (std::size_t l = 0; l < 4; ++l)
+    peak = peak < both[l] ? both[l] : peak;
+  for (; i < count; ++i) {
+    const float m = x[i] < 0.0f ? -x[i] : x[i];
+    peak = peak < m ? m : peak;
+  }
+  return peak;
+}
+
 } // namespace norva::dsp
 
 // Marks a hot kernel for a second, AVX2 + FMA build selected at load time on CPUs that have

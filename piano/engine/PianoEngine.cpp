@@ -1,6 +1,7 @@
 #include "piano/engine/PianoEngine.h"
 
 #include "dsp/MathConstants.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -518,6 +519,57 @@ void PianoEngine::allNotesOff() noexcept {
   updateDampers();
 }
 
+void PianoEngine::mixKeys(const std::array<std::size_t, KeyLanes::kWidth>& batch, std::size_t size,
+                          std::size_t n) noexcept {
+  const BoardData& data = board();
+  std::array<float, KeyLanes::kWidth> coefficients{};
+  std::array<KeyLanes::HighPass*, KeyLanes::kWidth> states{};
+  // Each key in order adds its force to the direct sound and the zones, and keeps its peak.
+  for (std::size_t l = 0; l < size; ++l) {
+    const std::size_t k = batch[l];
+    const std::span<float> x = keyLanes.row(l, n);
+    std::fill(x.begin(), x.end(), 0.0f);
+    keys[k].render(x, false); // the glide moves with the dampers' ticks
+    const float g = registerGain[k];
+    const float pl = DirectPath::kLevel * direct.leftGain(k) * g;
+    const float pr = DirectPath::kLevel * direct.rightGain(k) * g;
+    keyPeak[k] = dsp::peakOf(x.data(), n, keyPeak[k]);
+    for (std::size_t i = 0; i < n; ++i) {
+      directLeft[i] += pl * x[i];
+      directRight[i] += pr * x[i];
+    }
+    const auto w = data.zoneWeights(static_cast<int>(k));
+    for (std::size_t z = 0; z < kZones; ++z) {
+      if (w[z] == 0.0f)
+        continue;
+      const float gain = w[z] * keyZoneLevel[k] * g;
+      for (std::size_t i = 0; i < n; ++i)
+        zones[z][i] += gain * x[i];
+    }
+    coefficients[l] = keyHighPassCoefficient[k];
+    states[l] = &keyHighPass[k];
+  }
+  // The ports take the twice high-passed force, split between the key's two ports.
+  keyLanes.highPass(size, n, coefficients, states);
+  for (std::size_t l = 0; l < size; ++l) {
+    const std::size_t k = batch[l];
+    const std::span<const float> y = keyLanes.row(l, n);
+    const BoardData::KeyPort& port = data.keyPorts[k];
+    float* portA = portInput[static_cast<std::size_t>(port.lower)].data();
+    float* portB = portInput[static_cast<std::size_t>(port.upper)].data();
+    const float q = port.blend;
+    const float m = registerGain[k] * keyModalLevel[k];
+    for (std::size_t i = 0; i < n; ++i) {
+      portA[i] += (1.0f - q) * m * y[i];
+      portB[i] += q * m * y[i];
+    }
+    PianoKey& key = keys[k];
+    key.releaseIfSilent();
+    if (!key.isSounding())
+      sympathetic.setStruck(static_cast<int>(k), false);
+  }
+}
+
 PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   const std::size_t n = std::min(count, kMaxSection);
   const auto span = [n](Block& block) { return std::span<float>(block.data(), n); };
@@ -541,49 +593,22 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   std::fill_n(directLeft.data(), n, 0.0f);
   std::fill_n(directRight.data(), n, 0.0f);
 
+  // The sounding keys, eight at a time side by side.
   bool anySounding = false;
+  std::array<std::size_t, KeyLanes::kWidth> batch{};
+  std::size_t batchSize = 0;
   for (std::size_t k = 0; k < kKeys; ++k) {
-    PianoKey& key = keys[k];
-    if (!key.isSounding())
+    if (!keys[k].isSounding())
       continue;
     anySounding = true;
-    std::fill_n(keyScratch.data(), n, 0.0f);
-    key.render({keyScratch.data(), n}, false); // the glide moves with the dampers' ticks
-    const BoardData::KeyPort& port = data.keyPorts[k];
-    float* portA = portInput[static_cast<std::size_t>(port.lower)].data();
-    float* portB = portInput[static_cast<std::size_t>(port.upper)].data();
-    const float q = port.blend;
-    const float g = registerGain[k];
-    const float m = g * keyModalLevel[k];
-    const float c = keyHighPassCoefficient[k];
-    auto [h1, h2] = keyHighPass[k];
-    const float pl = DirectPath::kLevel * direct.leftGain(k) * g;
-    const float pr = DirectPath::kLevel * direct.rightGain(k) * g;
-    float peak = keyPeak[k];
-    for (std::size_t i = 0; i < n; ++i) {
-      const float x = keyScratch[i];
-      peak = std::max(peak, std::abs(x));
-      const float y = x - h1.smooth(x, c);
-      const float y2 = y - h2.smooth(y, c);
-      portA[i] += (1.0f - q) * m * y2;
-      portB[i] += q * m * y2;
-      directLeft[i] += pl * x;
-      directRight[i] += pr * x;
+    batch[batchSize++] = k;
+    if (batchSize == KeyLanes::kWidth) {
+      mixKeys(batch, batchSize, n);
+      batchSize = 0;
     }
-    keyHighPass[k] = {h1, h2};
-    keyPeak[k] = peak;
-    const auto w = data.zoneWeights(static_cast<int>(k));
-    for (std::size_t z = 0; z < kZones; ++z) {
-      if (w[z] == 0.0f)
-        continue;
-      const float gain = w[z] * keyZoneLevel[k] * g;
-      for (std::size_t i = 0; i < n; ++i)
-        zones[z][i] += gain * keyScratch[i];
-    }
-    key.releaseIfSilent();
-    if (!key.isSounding())
-      sympathetic.setStruck(static_cast<int>(k), false);
   }
+  if (batchSize > 0)
+    mixKeys(batch, batchSize, n);
   if (anySounding)
     tailSamples = static_cast<int>(std::floor(kTailSeconds / sampleTime));
 

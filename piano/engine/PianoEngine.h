@@ -10,6 +10,7 @@
 #include "piano/engine/DamperTiming.h"
 #include "piano/engine/DirectPath.h"
 #include "piano/engine/EngineActivity.h"
+#include "piano/engine/KeyLanes.h"
 #include "piano/engine/KeyModeLibrary.h"
 #include "piano/engine/PortFilters.h"
 #include "piano/engine/PulseRings.h"
@@ -145,6 +146,9 @@ private:
   void publishActivity() noexcept;
   void extendTail(double seconds) noexcept;
   void advanceSection(std::size_t n) noexcept;
+  // Renders the first `size` keys of `batch` side by side and mixes them in order.
+  void mixKeys(const std::array<std::size_t, KeyLanes::kWidth>& batch, std::size_t size,
+               std::size_t n) noexcept;
   void finishSection(std::size_t n) noexcept;
   const BoardData& board() const noexcept { return soundboard.data(); }
 
@@ -170,7 +174,7 @@ private:
   std::array<float, 2> perspective{0.35f, 0.5f};
   bool unaCorda = false;
 
-  Block keyScratch{};
+  KeyLanes keyLanes;
   std::array<Block, kPorts> portInput{}, sympatheticOutput{}, portOutput{}, sympatheticInput{};
   std::array<Block, kZones> zones{};
   Block soundboardLeft{}, soundboardRight{}, directLeft{}, directRight{};

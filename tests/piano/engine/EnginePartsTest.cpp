@@ -1,12 +1,17 @@
 // The engine's parts on their own: pulses land where and as large as they were scheduled,
-// the direct path pans and high-passes, the port filters follow their plain references.
+// the direct path pans and high-passes, the port filters follow their plain references, keys
+// side by side filter exactly as keys alone.
 #include "piano/engine/DirectPath.h"
+#include "piano/engine/KeyLanes.h"
 #include "piano/engine/PortFilters.h"
 #include "piano/engine/PulseRings.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <numeric>
 
 namespace norva::piano {
@@ -149,6 +154,48 @@ TEST(PortFilters, FollowTheirPlainReferences) {
       const double h = v - s;
       ASSERT_NEAR(drive[p][i], scale[p] * (h - previous), 1e-4 * scale[p]) << p << " " << i;
       previous = h;
+    }
+  }
+}
+
+// Every lane of the keys side by side gives the samples and states of one key filtered alone
+// (the engine's golden renders rest on it), whatever the number of keys and the length.
+TEST(KeyLanes, EachLaneFiltersExactlyAsOneKeyAlone) {
+  struct Case {
+    std::size_t lanes, count;
+  };
+  for (const Case c : {Case{1, kMaxSection}, Case{3, 1}, Case{4, 4}, Case{5, 3}, Case{8, 5},
+                       Case{7, 255}, Case{8, kMaxSection}}) {
+    SCOPED_TRACE(::testing::Message() << c.lanes << " keys, " << c.count << " samples");
+    auto lanes = std::make_unique<KeyLanes>();
+    std::array<float, KeyLanes::kWidth> coefficients{};
+    std::array<KeyLanes::HighPass, KeyLanes::kWidth> states{}, reference{};
+    std::array<KeyLanes::HighPass*, KeyLanes::kWidth> statePointers{};
+    std::array<SectionBlock, KeyLanes::kWidth> inputs{};
+    std::uint32_t x = 777u + static_cast<std::uint32_t>(c.count);
+    const auto next = [&x] {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      return static_cast<float>(x) / 4294967296.0f - 0.5f;
+    };
+    for (std::size_t l = 0; l < c.lanes; ++l) {
+      coefficients[l] = 0.001f + 0.03f * static_cast<float>(l);
+      states[l] = reference[l] = {dsp::filters::OnePoleState{next()}, {next()}};
+      statePointers[l] = &states[l];
+      for (std::size_t i = 0; i < c.count; ++i)
+        inputs[l][i] = lanes->row(l, c.count)[i] = next();
+    }
+    lanes->highPass(c.lanes, c.count, coefficients, statePointers);
+    for (std::size_t l = 0; l < c.lanes; ++l) {
+      auto& [h1, h2] = reference[l];
+      const std::span<float> row = lanes->row(l, c.count);
+      for (std::size_t i = 0; i < c.count; ++i) {
+        const float y = inputs[l][i] - h1.smooth(inputs[l][i], coefficients[l]);
+        const float y2 = y - h2.smooth(y, coefficients[l]);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(row[i]), std::bit_cast<std::uint32_t>(y2))
+            << "key " << l << " sample " << i;
+      }
+      EXPECT_EQ(states[l][0].s, h1.s) << "key " << l;
+      EXPECT_EQ(states[l][1].s, h2.s) << "key " << l;
     }
   }
 }
