@@ -60,6 +60,21 @@ inline void store4(float* p, const Float4& v) noexcept {
   std::memcpy(p, &v, sizeof v);
 }
 
+// Writes the 4 x 4 block whose rows start at in[0..3] transposed: its column j at out[j] (the
+// rows of one signal each become the lanes of one sample each, or back).
+inline void transpose4x4(const float* const (&in)[4], float* const (&out)[4]) noexcept {
+  typedef int Index4 __attribute__((vector_size(16)));
+  const Float4 r0 = load4(in[0]), r1 = load4(in[1]), r2 = load4(in[2]), r3 = load4(in[3]);
+  const Float4 t0 = __builtin_shuffle(r0, r1, Index4{0, 4, 1, 5});
+  const Float4 t1 = __builtin_shuffle(r0, r1, Index4{2, 6, 3, 7});
+  const Float4 t2 = __builtin_shuffle(r2, r3, Index4{0, 4, 1, 5});
+  const Float4 t3 = __builtin_shuffle(r2, r3, Index4{2, 6, 3, 7});
+  store4(out[0], __builtin_shuffle(t0, t2, Index4{0, 1, 4, 5}));
+  store4(out[1], __builtin_shuffle(t0, t2, Index4{2, 3, 6, 7}));
+  store4(out[2], __builtin_shuffle(t1, t3, Index4{0, 1, 4, 5}));
+  store4(out[3], __builtin_shuffle(t1, t3, Index4{2, 3, 6, 7}));
+}
+
 // The largest magnitude among `count` floats and `floor`; NaNs are passed over. Maxima are
 // exact in any order, so the floats go through eight lanes.
 inline float peakOf(const float* x, std::size_t count, float floor = 0.0f) noexcept {

@@ -8,28 +8,9 @@ namespace norva::piano {
 
 static_assert(KeyLanes::kWidth == dsp::kLanes);
 
-namespace {
-
 using dsp::Float4;
 using dsp::load4;
 using dsp::store4;
-typedef int Index4 __attribute__((vector_size(16)));
-
-// Writes the 4 x 4 block whose rows start at `in` transposed: its column j at out + j * stride.
-void transpose4(const std::array<const float*, 4>& in, float* out, std::size_t stride) noexcept {
-  const Float4 r0 = load4(in[0]), r1 = load4(in[1]), r2 = load4(in[2]), r3 = load4(in[3]);
-  const Float4 t0 = __builtin_shuffle(r0, r1, Index4{0, 4, 1, 5});
-  const Float4 t1 = __builtin_shuffle(r0, r1, Index4{2, 6, 3, 7});
-  const Float4 t2 = __builtin_shuffle(r2, r3, Index4{0, 4, 1, 5});
-  const Float4 t3 = __builtin_shuffle(r2, r3, Index4{2, 6, 3, 7});
-  const std::array<Float4, 4> columns{
-      __builtin_shuffle(t0, t2, Index4{0, 1, 4, 5}), __builtin_shuffle(t0, t2, Index4{2, 3, 6, 7}),
-      __builtin_shuffle(t1, t3, Index4{0, 1, 4, 5}), __builtin_shuffle(t1, t3, Index4{2, 3, 6, 7})};
-  for (std::size_t j = 0; j < 4; ++j)
-    store4(out + j * stride, columns[j]);
-}
-
-} // namespace
 
 void KeyLanes::highPass(std::size_t lanes, std::size_t count,
                         const std::array<float, kWidth>& coefficients,
@@ -49,8 +30,9 @@ void KeyLanes::highPass(std::size_t lanes, std::size_t count,
   const std::size_t blocks = (count + 3) / 4 * 4; // whole 4 x 4 blocks (rows hold kMaxSection)
   for (std::size_t i = 0; i < blocks; i += 4)
     for (std::size_t l = 0; l < kWidth; l += 4)
-      transpose4({source[l] + i, source[l + 1] + i, source[l + 2] + i, source[l + 3] + i},
-                 x + i * kWidth + l, kWidth);
+      dsp::transpose4x4({source[l] + i, source[l + 1] + i, source[l + 2] + i, source[l + 3] + i},
+                        {x + i * kWidth + l, x + (i + 1) * kWidth + l, x + (i + 2) * kWidth + l,
+                         x + (i + 3) * kWidth + l});
 
   // s += c (x - s) and the input less s, twice: OnePoleState::smooth, unfused as there. The
   // lanes go in two halves of four, the width of every x86-64 vector register.
@@ -73,9 +55,10 @@ void KeyLanes::highPass(std::size_t lanes, std::size_t count,
 
   for (std::size_t i = 0; i < blocks; i += 4)
     for (std::size_t l = 0; l < kWidth; l += 4)
-      transpose4({x + i * kWidth + l, x + (i + 1) * kWidth + l, x + (i + 2) * kWidth + l,
-                  x + (i + 3) * kWidth + l},
-                 rows[l].data() + i, kMaxSection);
+      dsp::transpose4x4({x + i * kWidth + l, x + (i + 1) * kWidth + l, x + (i + 2) * kWidth + l,
+                         x + (i + 3) * kWidth + l},
+                        {rows[l].data() + i, rows[l + 1].data() + i, rows[l + 2].data() + i,
+                         rows[l + 3].data() + i});
   for (std::size_t l = 0; l < lanes; ++l) {
     (*states[l])[0].s = first[l];
     (*states[l])[1].s = second[l];

@@ -524,12 +524,19 @@ void PianoEngine::mixKeys(const std::array<std::size_t, KeyLanes::kWidth>& batch
   const BoardData& data = board();
   std::array<float, KeyLanes::kWidth> coefficients{};
   std::array<KeyLanes::HighPass*, KeyLanes::kWidth> states{};
+  std::array<PianoKey*, KeyLanes::kWidth> batchKeys{};
+  std::array<std::span<float>, KeyLanes::kWidth> forces{};
+  for (std::size_t l = 0; l < size; ++l) {
+    batchKeys[l] = &keys[batch[l]];
+    forces[l] = keyLanes.row(l, n);
+    std::fill(forces[l].begin(), forces[l].end(), 0.0f);
+    batchKeys[l]->renderStrings(forces[l]); // the glide moves with the dampers' ticks
+  }
+  PianoKey::addLongitudinal({batchKeys.data(), size}, {forces.data(), size});
   // Each key in order adds its force to the direct sound and the zones, and keeps its peak.
   for (std::size_t l = 0; l < size; ++l) {
     const std::size_t k = batch[l];
-    const std::span<float> x = keyLanes.row(l, n);
-    std::fill(x.begin(), x.end(), 0.0f);
-    keys[k].render(x, false); // the glide moves with the dampers' ticks
+    const std::span<const float> x = forces[l];
     const float g = registerGain[k];
     const float pl = DirectPath::kLevel * direct.leftGain(k) * g;
     const float pr = DirectPath::kLevel * direct.rightGain(k) * g;

@@ -1,6 +1,7 @@
 #include "piano/strings/PianoKey.h"
 
 #include "dsp/MathConstants.h"
+#include "dsp/Simd.h"
 #include "piano/strings/NoteHash.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cmath>
 
 namespace norva::piano {
+
+using dsp::Float4;
 
 namespace {
 
@@ -155,6 +158,14 @@ void PianoKey::render(std::span<float> output, bool followGlide) noexcept {
     return;
   if (followGlide)
     chorus.updateGlide(output.size());
+  renderStrings(output);
+  PianoKey* const self = this;
+  addLongitudinal({&self, 1}, {&output, 1});
+}
+
+void PianoKey::renderStrings(std::span<float> output) noexcept {
+  if (!sounding)
+    return;
   std::size_t i = 0;
   // Each step's force enters the strings with the next step (exciteAndAdvance); the force of
   // the last step before the hammer leaves or the block ends enters on its own (the end of the
@@ -194,7 +205,6 @@ void PianoKey::render(std::span<float> output, bool followGlide) noexcept {
     chorus.excite(push);
   if (i < output.size())
     chorus.renderBlock(output.subspan(i));
-  addLongitudinal(output);
 }
 
 float PianoKey::render() noexcept {
@@ -244,33 +254,115 @@ void PianoKey::clearLongitudinal() noexcept {
   longitudinal2.stateRe = longitudinal2.stateIm = 0.0f;
 }
 
-void PianoKey::addLongitudinal(std::span<float> block) noexcept {
-  const float k = nonlinearGain;
-  if (k <= 0.0f || block.empty())
-    return;
-  float peak = 0.0f;
-  for (const float x : block)
-    peak = std::max(peak, std::abs(x));
-  if (k * peak < 0.001f &&
+bool PianoKey::longitudinalDue(std::span<const float> block) noexcept {
+  if (nonlinearGain <= 0.0f || block.empty())
+    return false;
+  // Quiet strings with a still resonance add nothing audible: the smoother just takes the
+  // block's last sample.
+  if (nonlinearGain * dsp::peakOf(block.data(), block.size()) < 0.001f &&
       std::abs(longitudinal1.stateRe) + std::abs(longitudinal2.stateRe) <= 1e-7f) {
     inputState.s = block.back();
-    return;
+    return false;
   }
-  Resonator& r1 = longitudinal1;
-  Resonator& r2 = longitudinal2;
-  for (float& x : block) {
-    const float u = inputState.smooth(x, inputSmoothing);
-    const float squared = k * u * u;
-    const float d = squared - meanState.smooth(squared, meanSmoothing);
-    const float re1 = r1.poleRe * r1.stateRe - r1.poleIm * r1.stateIm + r1.gain * d;
-    const float im1 = r1.poleIm * r1.stateRe + r1.poleRe * r1.stateIm;
-    const float re2 = r2.poleRe * r2.stateRe - r2.poleIm * r2.stateIm + r2.gain * d;
-    const float im2 = r2.poleIm * r2.stateRe + r2.poleRe * r2.stateIm;
-    r1.stateRe = re1;
-    r1.stateIm = im1;
-    r2.stateRe = re2;
-    r2.stateIm = im2;
-    x += d + im1 + im2;
+  return true;
+}
+
+void PianoKey::addLongitudinal(std::span<PianoKey* const> keys,
+                               std::span<const std::span<float>> blocks) noexcept {
+  std::array<PianoKey*, 4> due{};
+  std::array<float*, 4> rows{};
+  std::size_t lanes = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (!keys[i]->sounding || !keys[i]->longitudinalDue(blocks[i]))
+      continue;
+    due[lanes] = keys[i];
+    rows[lanes++] = blocks[i].data();
+    if (lanes == due.size()) {
+      addLongitudinalLanes(due, rows, lanes, blocks[i].size());
+      lanes = 0;
+    }
+  }
+  if (lanes > 0)
+    addLongitudinalLanes(due, rows, lanes, blocks[0].size());
+}
+
+void PianoKey::addLongitudinalLanes(const std::array<PianoKey*, 4>& keys,
+                                    const std::array<float*, 4>& blocks, std::size_t lanes,
+                                    std::size_t count) noexcept {
+  // Every lane runs one key's recursions with exactly its own operations (unfused); lanes
+  // without a key run on zeros from rest and are written nowhere.
+  Float4 inSmooth{}, gain{}, meanSmooth{}, re1{}, im1{}, in1{}, re2{}, im2{}, in2{};
+  Float4 input{}, mean{}, stateRe1{}, stateIm1{}, stateRe2{}, stateIm2{};
+  for (std::size_t l = 0; l < lanes; ++l) {
+    const PianoKey& key = *keys[l];
+    inSmooth[l] = key.inputSmoothing;
+    gain[l] = key.nonlinearGain;
+    meanSmooth[l] = key.meanSmoothing;
+    re1[l] = key.longitudinal1.poleRe;
+    im1[l] = key.longitudinal1.poleIm;
+    in1[l] = key.longitudinal1.gain;
+    re2[l] = key.longitudinal2.poleRe;
+    im2[l] = key.longitudinal2.poleIm;
+    in2[l] = key.longitudinal2.gain;
+    input[l] = key.inputState.s;
+    mean[l] = key.meanState.s;
+    stateRe1[l] = key.longitudinal1.stateRe;
+    stateIm1[l] = key.longitudinal1.stateIm;
+    stateRe2[l] = key.longitudinal2.stateRe;
+    stateIm2[l] = key.longitudinal2.stateIm;
+  }
+  constexpr std::size_t kChunk = 256;
+  alignas(16) std::array<float, 4 * kChunk> x;             // sample-major: 4 lanes per sample
+  alignas(16) std::array<float, kChunk> silence{}, unused; // rows of the lanes without a key
+  for (std::size_t start = 0; start < count; start += kChunk) {
+    const std::size_t n = std::min(kChunk, count - start);
+    std::array<float*, 4> row{};
+    for (std::size_t l = 0; l < 4; ++l)
+      row[l] = l < lanes ? blocks[l] + start : nullptr;
+    const auto source = [&](std::size_t l) -> const float* {
+      return l < lanes ? row[l] : silence.data();
+    };
+    const auto target = [&](std::size_t l) { return l < lanes ? row[l] : unused.data(); };
+    const std::size_t whole = n / 4 * 4;
+    for (std::size_t i = 0; i < whole; i += 4)
+      dsp::transpose4x4({source(0) + i, source(1) + i, source(2) + i, source(3) + i},
+                        {&x[4 * i], &x[4 * i + 4], &x[4 * i + 8], &x[4 * i + 12]});
+    for (std::size_t i = whole; i < n; ++i)
+      for (std::size_t l = 0; l < 4; ++l)
+        x[4 * i + l] = source(l)[i];
+
+    for (std::size_t i = 0; i < n; ++i) {
+      const Float4 sample = dsp::load4(&x[4 * i]);
+      input = input + inSmooth * (sample - input);
+      const Float4 squared = gain * input * input;
+      mean = mean + meanSmooth * (squared - mean);
+      const Float4 d = squared - mean;
+      const Float4 nextRe1 = re1 * stateRe1 - im1 * stateIm1 + in1 * d;
+      const Float4 nextIm1 = im1 * stateRe1 + re1 * stateIm1;
+      const Float4 nextRe2 = re2 * stateRe2 - im2 * stateIm2 + in2 * d;
+      const Float4 nextIm2 = im2 * stateRe2 + re2 * stateIm2;
+      stateRe1 = nextRe1;
+      stateIm1 = nextIm1;
+      stateRe2 = nextRe2;
+      stateIm2 = nextIm2;
+      dsp::store4(&x[4 * i], sample + (d + nextIm1 + nextIm2));
+    }
+
+    for (std::size_t i = 0; i < whole; i += 4)
+      dsp::transpose4x4({&x[4 * i], &x[4 * i + 4], &x[4 * i + 8], &x[4 * i + 12]},
+                        {target(0) + i, target(1) + i, target(2) + i, target(3) + i});
+    for (std::size_t i = whole; i < n; ++i)
+      for (std::size_t l = 0; l < lanes; ++l)
+        row[l][i] = x[4 * i + l];
+  }
+  for (std::size_t l = 0; l < lanes; ++l) {
+    PianoKey& key = *keys[l];
+    key.inputState.s = input[l];
+    key.meanState.s = mean[l];
+    key.longitudinal1.stateRe = stateRe1[l];
+    key.longitudinal1.stateIm = stateIm1[l];
+    key.longitudinal2.stateRe = stateRe2[l];
+    key.longitudinal2.stateIm = stateIm2[l];
   }
 }
 

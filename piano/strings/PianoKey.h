@@ -5,6 +5,7 @@
 #include "piano/strings/Hammer.h"
 #include "piano/strings/PianoChorus.h"
 
+#include <array>
 #include <complex>
 #include <span>
 
@@ -57,6 +58,13 @@ public:
   // With `followGlide` the pitch glide first follows the vibration over the block; an engine
   // that moves the glide on its own clock passes false and calls followGlide.
   void render(std::span<float> output, bool followGlide = true) noexcept;
+  // The strings' part of render (the glide kept where it is): adds the block's bridge force
+  // without the longitudinal vibration, which addLongitudinal adds for several keys at once.
+  void renderStrings(std::span<float> output) noexcept;
+  // Adds the longitudinal vibration of each key to the block its renderStrings just filled
+  // (keys[i] to blocks[i]; the blocks of one call are of one length), four keys side by side.
+  static void addLongitudinal(std::span<PianoKey* const> keys,
+                              std::span<const std::span<float>> blocks) noexcept;
   // Moves the pitch glide on by `samples` of vibration (while sounding).
   void followGlide(std::size_t samples) noexcept;
   // Whether the strings' pitch glide is in force (or about to be).
@@ -72,7 +80,10 @@ public:
 
 private:
   void updateLongitudinal() noexcept;
-  void addLongitudinal(std::span<float> block) noexcept;
+  bool longitudinalDue(std::span<const float> block) noexcept;
+  static void addLongitudinalLanes(const std::array<PianoKey*, 4>& keys,
+                                   const std::array<float*, 4>& blocks, std::size_t lanes,
+                                   std::size_t count) noexcept;
   void clearLongitudinal() noexcept;
 
   NoteParameters note;

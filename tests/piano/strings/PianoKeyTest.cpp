@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numbers>
+#include <span>
 #include <vector>
 
 using namespace norva::piano;
@@ -235,4 +240,113 @@ TEST(PianoKey, FundamentalDecaysAtTheDesignedRate) {
   const double rate = std::log(level(a) / level(b)); // over one second
   const double expected = p.fundamentalDecay + defaultBridgeCoupling(p.frequency);
   EXPECT_NEAR(rate, expected, 0.05 * expected);
+}
+
+namespace {
+
+// The longitudinal vibration written out plainly for one key alone, from the key's design:
+// the squared, smoothed string motion less its slow mean drives resonances at f_L and 2 f_L.
+class PlainLongitudinal {
+public:
+  PlainLongitudinal(const NoteParameters& p, double coupling) {
+    const double T = 1.0 / kRate;
+    gain = static_cast<float>(coupling * p.axialStiffness /
+                              (2.0 * std::max(p.stringCount, 1) * p.tension * p.tension));
+    inputSmoothing = static_cast<float>(1.0 - std::exp(-2.0 * kPi * 7000.0 * T));
+    meanSmoothing =
+        static_cast<float>(1.0 - std::exp(-2.0 * kPi * std::max(4.0 * p.frequency, 150.0) * T));
+    for (const int harmonic : {1, 2}) {
+      const double f = harmonic * p.longitudinalFrequency;
+      Resonator& r = resonators[static_cast<std::size_t>(harmonic - 1)];
+      if (f > 0.4 * kRate)
+        continue;
+      const double radius = std::exp(-(kPi * f / 40.0) * T);
+      r = {static_cast<float>(radius * std::cos(2.0 * kPi * f * T)),
+           static_cast<float>(radius * std::sin(2.0 * kPi * f * T)),
+           static_cast<float>(8.0 * (1.0 - radius))};
+    }
+  }
+  void add(std::span<float> block) {
+    float peak = 0.0f;
+    for (const float x : block)
+      peak = std::max(peak, std::abs(x));
+    auto& [r1, r2] = resonators;
+    if (gain * peak < 0.001f && std::abs(r1.re) + std::abs(r2.re) <= 1e-7f) {
+      input = block.back();
+      return;
+    }
+    for (float& x : block) {
+      input = input + inputSmoothing * (x - input);
+      const float squared = gain * input * input;
+      mean = mean + meanSmoothing * (squared - mean);
+      const float d = squared - mean;
+      float sum = d;
+      for (Resonator& r : resonators) {
+        const float re = r.poleRe * r.re - r.poleIm * r.im + r.gain * d;
+        r.im = r.poleIm * r.re + r.poleRe * r.im;
+        r.re = re;
+        sum += r.im;
+      }
+      x += sum;
+    }
+  }
+
+private:
+  struct Resonator {
+    float poleRe = 0.0f, poleIm = 0.0f, gain = 0.0f, re = 0.0f, im = 0.0f;
+  };
+  float gain = 0.0f, inputSmoothing = 0.0f, meanSmoothing = 0.0f, input = 0.0f, mean = 0.0f;
+  std::array<Resonator, 2> resonators{};
+};
+
+} // namespace
+
+// Keys side by side take their longitudinal vibration exactly as the plain recursion of each
+// key alone gives it, sample for sample, for one to nine keys, loud and soft, over blocks of
+// any length (whole groups of four samples or not).
+TEST(PianoKey, LongitudinalSideBySideIsThePlainRecursion) {
+  constexpr double kCoupling = 0.0025;
+  struct Case {
+    std::vector<int> notes;
+    double speed;
+    std::size_t block;
+  };
+  const std::vector<Case> cases{{{60}, 4.0, 256},
+                                {{21, 45, 72}, 5.0, 255},
+                                {{30, 40, 50, 60, 70}, 3.0, 64},
+                                {{24, 36, 48, 52, 60, 64, 67, 76, 88}, 6.0, 7},
+                                {{33, 57}, 0.3, 256}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.notes.size() << " keys, block " << c.block);
+    std::vector<std::unique_ptr<PianoKey>> keys;
+    std::vector<PlainLongitudinal> plain;
+    for (const int n : c.notes) {
+      keys.push_back(std::make_unique<PianoKey>());
+      keys.back()->prepare(kRate);
+      keys.back()->setNote(note(n));
+      keys.back()->setLongitudinalCoupling(kCoupling);
+      keys.back()->strike(stroke(c.speed));
+      plain.emplace_back(note(n), kCoupling);
+    }
+    std::vector<std::vector<float>> blocks(keys.size(), std::vector<float>(c.block));
+    for (std::size_t step = 0; step * c.block < 9600; ++step) {
+      std::vector<PianoKey*> pointers;
+      std::vector<std::span<float>> spans;
+      std::vector<std::vector<float>> expected;
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::fill(blocks[i].begin(), blocks[i].end(), 0.0f);
+        keys[i]->renderStrings(blocks[i]);
+        expected.push_back(blocks[i]);
+        plain[i].add(expected.back());
+        pointers.push_back(keys[i].get());
+        spans.emplace_back(blocks[i]);
+      }
+      PianoKey::addLongitudinal(pointers, spans);
+      for (std::size_t i = 0; i < keys.size(); ++i)
+        for (std::size_t t = 0; t < c.block; ++t)
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(blocks[i][t]),
+                    std::bit_cast<std::uint32_t>(expected[i][t]))
+              << "key " << c.notes[i] << " block " << step << " sample " << t;
+    }
+  }
 }
