@@ -59,11 +59,14 @@ void PianoChorus::prepare(double sampleRate) {
   for (auto* buffer : {&poleRe, &poleIm, &baseRe, &baseIm, &stateRe, &stateIm, &strikeRe, &strikeIm,
                        &inputRe, &inputIm, &tapIm, &tapRe, &subRe, &subIm})
     buffer->allocate(kMaxModes);
+  turnRe.allocate(kMaxModes);
+  turnIm.allocate(kMaxModes);
   scratch.allocate(kChunk * kLanes);
   groupSilent.allocate(kMaxModes / kLanes);
   modeCount = paddedCount = 0;
   stringCount = struckCount = 1;
   damperEngagement = -1.0;
+  turnsKnown = false;
   glide = glideSmoothed = 0.0;
   striking = false;
   substepsCurrent = false;
@@ -121,6 +124,7 @@ void PianoChorus::takeModes(std::size_t previousCount) noexcept {
   for (std::size_t i = modeCount; i < previousCount; ++i)
     stateRe[i] = stateIm[i] = 0.0f;
   damperEngagement = 0.0;
+  turnsKnown = false;
   glide = glideSmoothed = 0.0;
   // The design holds the poles with the damper lifted and the weights for every string.
   const std::size_t n = paddedCount;
@@ -151,8 +155,18 @@ void PianoChorus::updateGains() noexcept {
 
 void PianoChorus::updatePole(std::size_t j) noexcept {
   substepsCurrent = false;
-  const Complex z = dampedPole(design().poles[j], design().damperWeight[j], damperEngagement,
-                               design().damperRate, sampleTime);
+  const KeyModes& m = design();
+  Complex z;
+  if (turnsKnown) {
+    // dampedPole is e^(sT) e^(iwT) for the damped decay s and the frequency w: the turn
+    // e^(iwT) stays as the damper moves, and the complex exponential computes the pole as
+    // exactly this product, so the pole is the same to the last bit.
+    const double radius = std::exp(
+        sampleTime * (m.poles[j].real() - m.damperWeight[j] * damperEngagement * m.damperRate));
+    z = Complex(radius * turnRe[j], radius * turnIm[j]);
+  } else {
+    z = dampedPole(m.poles[j], m.damperWeight[j], damperEngagement, m.damperRate, sampleTime);
+  }
   poleRe[j] = baseRe[j] = static_cast<float>(z.real());
   poleIm[j] = baseIm[j] = static_cast<float>(z.imag());
   // Keep a glide in force: the pole is always the base pole turned by the current glide.
@@ -170,6 +184,15 @@ void PianoChorus::setDamperEngagement(double engagement, bool settled) noexcept 
   if (change == 0.0 || (change < 0.005 && !settled))
     return;
   damperEngagement = engagement;
+  // A damper moves in many steps: the modes' turns are taken once (a sine and a cosine each).
+  if (!turnsKnown) {
+    for (std::size_t j = 0; j < modeCount; ++j) {
+      const Complex turn = std::exp(Complex(0.0, sampleTime * design().poles[j].imag()));
+      turnRe[j] = turn.real();
+      turnIm[j] = turn.imag();
+    }
+    turnsKnown = true;
+  }
   for (std::size_t j = 0; j < modeCount; ++j)
     updatePole(j);
 }
@@ -341,12 +364,45 @@ void PianoChorus::renderBlock(std::span<float> output) noexcept {
 }
 
 float PianoChorus::energy() const noexcept {
+  // Silenced groups hold zeros and add exactly nothing: only the others are summed.
   const KeyModes& m = design();
   float e = 0.0f;
-  for (std::size_t j = 0; j < modeCount; ++j)
-    e += (m.outputRe[j] * m.outputRe[j] + m.outputIm[j] * m.outputIm[j]) *
-         (stateRe[j] * stateRe[j] + stateIm[j] * stateIm[j]);
+  for (std::size_t g = 0; g * kLanes < modeCount; ++g) {
+    if (groupSilent[g] != 0)
+      continue;
+    for (std::size_t j = g * kLanes; j < std::min(modeCount, (g + 1) * kLanes); ++j)
+      e += (m.outputRe[j] * m.outputRe[j] + m.outputIm[j] * m.outputIm[j]) *
+           (stateRe[j] * stateRe[j] + stateIm[j] * stateIm[j]);
+  }
   return e;
+}
+
+bool PianoChorus::quieterThan(float threshold) const noexcept {
+  // The same non-negative terms as energy()'s summed in eight lanes (the padding lanes' terms
+  // are zero). Summed in any order, n terms stay within n 2^-24 of their exact sum (n <= 512,
+  // 3e-5), so a lane sum more than 0.1 % away from the threshold decides as energy() would;
+  // only nearer (or not finite) is energy() itself needed.
+  const auto term = [this](std::size_t j) {
+    const dsp::Float4 re = dsp::load4(design().outputRe.data() + j);
+    const dsp::Float4 im = dsp::load4(design().outputIm.data() + j);
+    const dsp::Float4 x = dsp::load4(stateRe.data() + j), y = dsp::load4(stateIm.data() + j);
+    return (re * re + im * im) * (x * x + y * y);
+  };
+  dsp::Float4 low{}, high{};
+  for (std::size_t g = 0; g * kLanes < modeCount; ++g)
+    if (groupSilent[g] == 0) {
+      low += term(g * kLanes);
+      high += term(g * kLanes + 4);
+    }
+  const dsp::Float4 both = low + high;
+  const float sum = (both[0] + both[2]) + (both[1] + both[3]);
+  if (std::isfinite(sum)) {
+    if (sum < threshold * 0.999f)
+      return true;
+    if (sum > threshold * 1.001f)
+      return false;
+  }
+  return energy() < threshold;
 }
 
 } // namespace norva::piano

@@ -91,6 +91,8 @@ public:
   void renderBlock(std::span<float> output) noexcept;
   // Weighted vibration energy (0 when silent).
   float energy() const noexcept;
+  // Exactly energy() < threshold, mostly decided by a quicker sum (see the definition).
+  bool quieterThan(float threshold) const noexcept;
 
   // Modes in use.
   std::size_t size() const noexcept { return modeCount; }
@@ -136,6 +138,8 @@ private:
   KeyModes ownModes;
   const KeyModes* lent = nullptr;
   dsp::AlignedBuffer<float> poleRe, poleIm, baseRe, baseIm;
+  dsp::AlignedBuffer<double> turnRe, turnIm; // e^(i w T) of each mode, once a damper moves
+  bool turnsKnown = false;
   double glide = 0.0;
   double glideSmoothed = 0.0;
   dsp::AlignedBuffer<float> stateRe, stateIm, strikeRe, strikeIm;

@@ -214,7 +214,7 @@ float PianoKey::render() noexcept {
 }
 
 void PianoKey::releaseIfSilent() noexcept {
-  if (sounding && !hammer.isActive() && chorus.energy() < 1e-9f) {
+  if (sounding && !hammer.isActive() && chorus.quieterThan(1e-9f)) {
     chorus.reset();
     hammer.stop();
     sounding = false;

@@ -130,6 +130,50 @@ TEST(PianoChorus, DamperChangesBelowHalfAPercentAreIgnored) {
   EXPECT_LT(std::abs(c.chorus.currentPole(0)), std::abs(before));
 }
 
+// The first damper move computes every pole afresh; later moves reuse the modes' turns. A
+// damper reaching an engagement over several moves gives the poles bit for bit of one move.
+TEST(PianoChorus, DamperMovesGiveThePolesOfOneMove) {
+  const std::vector<std::vector<double>> travels{
+      {0.2, 0.9}, {0.5, 0.3, 1.0}, {1.0, 0.0}, {0.01, 0.4, 0.41, 0.7}};
+  for (const int key : {21, 45, 60, 100}) {
+    for (const auto& travel : travels) {
+      SCOPED_TRACE(::testing::Message() << "key " << key << " to " << travel.back());
+      Chorus moved, once;
+      moved.configure(note(key));
+      once.configure(note(key));
+      for (const double engagement : travel)
+        moved.chorus.setDamperEngagement(engagement, true);
+      once.chorus.setDamperEngagement(travel.back(), true);
+      for (std::size_t j = 0; j < moved.chorus.size(); ++j)
+        ASSERT_EQ(moved.chorus.currentPole(j), once.chorus.currentPole(j)) << "mode " << j;
+    }
+  }
+}
+
+// The quick decision whether the strings are quieter than a level is exactly energy()'s, near
+// the level too (where the quick sum defers to energy()).
+TEST(PianoChorus, QuieterThanDecidesAsEnergy) {
+  Chorus c;
+  c.configure(note(52));
+  c.chorus.excite(3.0f);
+  std::vector<float> block(4800);
+  for (int pass = 0; pass < 6; ++pass) {
+    c.chorus.renderBlock(block);
+    const float e = c.chorus.energy();
+    ASSERT_GT(e, 0.0f);
+    for (const float factor : {0.5f, 0.998f, 0.99999f, 1.0f, 1.00001f, 1.002f, 2.0f}) {
+      const float level = e * factor;
+      EXPECT_EQ(c.chorus.quieterThan(level), e < level) << "pass " << pass << " x" << factor;
+    }
+    EXPECT_FALSE(c.chorus.quieterThan(e));
+    EXPECT_TRUE(c.chorus.quieterThan(std::nextafter(e, 1.0f)));
+    c.chorus.setDamperEngagement(0.2 * (pass + 1), true);
+  }
+  c.chorus.reset();
+  EXPECT_TRUE(c.chorus.quieterThan(1e-30f));
+  EXPECT_FALSE(c.chorus.quieterThan(0.0f));
+}
+
 TEST(PianoChorus, AtRestThereIsNoGlide) {
   Chorus c;
   c.configure(note(40));
