@@ -312,8 +312,9 @@ void PianoKey::addLongitudinalLanes(const std::array<PianoKey*, 4>& keys,
     stateIm2[l] = key.longitudinal2.stateIm;
   }
   constexpr std::size_t kChunk = 256;
-  alignas(16) std::array<float, 4 * kChunk> x;             // sample-major: 4 lanes per sample
-  alignas(16) std::array<float, kChunk> silence{}, unused; // rows of the lanes without a key
+  alignas(16) std::array<float, 4 * kChunk> x;          // sample-major: 4 lanes per sample
+  static constexpr std::array<float, kChunk> silence{}; // read by the lanes without a key
+  alignas(16) std::array<float, kChunk> unused;         // written by them
   for (std::size_t start = 0; start < count; start += kChunk) {
     const std::size_t n = std::min(kChunk, count - start);
     std::array<float*, 4> row{};
