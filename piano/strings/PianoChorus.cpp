@@ -261,7 +261,7 @@ float PianoChorus::advanceSubstep(bool readOutput) noexcept {
 float PianoChorus::exciteAndAdvance(float force, bool substep, bool readOutput) noexcept {
   const float* re = substep ? subRe.data() : poleRe.data();
   const float* im = substep ? subIm.data() : poleIm.data();
-  if (fused && (!striking || strikeOnRest))
+  if (sweepsOnce())
     return fusedStep(re, im, true, force, readOutput || !substep);
   excite(force);
   return advanceWith(re, im, readOutput || !substep);
@@ -286,7 +286,7 @@ float PianoChorus::fusedStep(const float* re, const float* im, bool push, float 
 float PianoChorus::advanceWith(const float* re, const float* im, bool readOutput) noexcept {
   // Unless a stroke on sounding strings rings its copy of the state too: one sweep where the
   // CPU allows, the output read only when asked for.
-  if (fused && (!striking || strikeOnRest))
+  if (sweepsOnce())
     return fusedStep(re, im, false, 0.0f, readOutput);
   // One sample over every group; returns the output and tap sums of the given state.
   const dsp::modal::GroupRange groups{0, paddedCount / kLanes};

@@ -123,6 +123,9 @@ private:
   float advanceWith(const float* re, const float* im, bool readOutput) noexcept;
   float fusedStep(const float* re, const float* im, bool push, float force,
                   bool readOutput) noexcept;
+  // Whether a step sweeps the modes once: where the CPU allows, unless a stroke on sounding
+  // strings rings its copy of the state too.
+  bool sweepsOnce() const noexcept { return fused && (!striking || strikeOnRest); }
   void takeModes(std::size_t previousCount) noexcept;
 
   double sampleTime = 1.0 / 48000.0;

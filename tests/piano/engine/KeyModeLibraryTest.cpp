@@ -54,6 +54,18 @@ std::vector<float> render(PianoEngine& engine, std::size_t samples) {
   return left;
 }
 
+// Two prepared engines: the first takes the modes designed ahead of time, the second designs
+// them at every stroke (the reference).
+std::array<std::unique_ptr<PianoEngine>, 2> designedAndAtTheStroke() {
+  std::array<std::unique_ptr<PianoEngine>, 2> engines;
+  for (auto& engine : engines) {
+    engine = std::make_unique<PianoEngine>(embeddedBoards());
+    engine->prepare(kRate);
+  }
+  engines[1]->useDesignedModes(false);
+  return engines;
+}
+
 } // namespace
 
 TEST(KeyModeLibrary, HandsOutOnlyTheDesignAskedFor) {
@@ -102,12 +114,7 @@ TEST(KeyModeLibrary, HandsOutOnlyTheDesignAskedFor) {
 // sample, through a voicing move (strokes right after it and after the rebuild) and a change
 // of model.
 TEST(KeyModeLibrary, DesignedModesRenderTheSameSamples) {
-  std::array<std::unique_ptr<PianoEngine>, 2> engines;
-  for (auto& engine : engines) {
-    engine = std::make_unique<PianoEngine>(embeddedBoards());
-    engine->prepare(kRate);
-  }
-  engines[1]->useDesignedModes(false);
+  const auto engines = designedAndAtTheStroke();
   std::array<std::vector<float>, 2> output;
   const int chord[] = {36, 43, 48, 52, 55, 60, 64, 67, 72, 76};
   const auto phrase = [&](PianoEngine& engine, bool waitForRebuilds) {
@@ -179,12 +186,7 @@ TEST(KeyModeLibrary, ALentSetStaysInFrontUntilGivenBack) {
 // modes designed at every stroke, through three voicing moves under the pedal, whether a block
 // or a stroke gives them back, and the copies allocate nothing.
 TEST(KeyModeLibrary, SoundingKeysKeepTheirModesThroughNewSets) {
-  std::array<std::unique_ptr<PianoEngine>, 2> engines;
-  for (auto& engine : engines) {
-    engine = std::make_unique<PianoEngine>(embeddedBoards());
-    engine->prepare(kRate);
-  }
-  engines[1]->useDesignedModes(false);
+  const auto engines = designedAndAtTheStroke();
   int violations = 0;
   const auto phrase = [&](PianoEngine& engine, bool waitForRebuilds) {
     std::vector<float> out;
