@@ -132,6 +132,10 @@ for ((r = 0; r < runs; ++r)); do
   wrapper=""
   if [[ $floor == 1 ]]; then
     rate=$(sed -n 's/^app CPU while idle: .*, \([0-9]*\) wake-ups\/s$/\1/p' <<<"$report")
-    echo "bare wake-ups at the app's rate: $("$home/wakeup-floor" "$seconds" "$rate")"
+    if [[ "${rate:-0}" -gt 0 ]]; then
+      echo "bare wake-ups at the app's rate: $("$home/wakeup-floor" "$seconds" "$rate")"
+    else
+      echo "idle-cpu: no wake-up rate measured, no floor run" >&2
+    fi
   fi
 done
