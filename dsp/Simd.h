@@ -75,6 +75,27 @@ inline void transpose4x4(const float* const (&in)[4], float* const (&out)[4]) no
   store4(out[3], __builtin_shuffle(t1, t3, Index4{2, 3, 6, 7}));
 }
 
+// The lane sums of 8 consecutive samples (sample t's 8 lanes at lanes[8t]), in sample order,
+// each rounded exactly as sumLanes: the lanes' halves are added two samples to a vector, then
+// neighbours are added pairwise twice (the same tree, done for 8 samples at once).
+inline Float8 sumLanesOf8(const float* lanes) noexcept {
+  typedef int Index8 __attribute__((vector_size(32)));
+  // Sample k and k + 4: low halves side by side, high halves side by side, added.
+  const auto halves = [lanes](std::size_t k) {
+    const float* a = lanes + k * kLanes;
+    const float* b = lanes + (k + 4) * kLanes;
+    const Float8 low = __builtin_shufflevector(load4(a), load4(b), 0, 1, 2, 3, 4, 5, 6, 7);
+    const Float8 high = __builtin_shufflevector(load4(a + 4), load4(b + 4), 0, 1, 2, 3, 4, 5, 6, 7);
+    return low + high;
+  };
+  // Neighbours added within each half: [x0+x1, x2+x3, y0+y1, y2+y3 | x4+x5, ...].
+  const auto pairs = [](Float8 x, Float8 y) {
+    return __builtin_shuffle(x, y, Index8{0, 2, 8, 10, 4, 6, 12, 14}) +
+           __builtin_shuffle(x, y, Index8{1, 3, 9, 11, 5, 7, 13, 15});
+  };
+  return pairs(pairs(halves(0), halves(1)), pairs(halves(2), halves(3)));
+}
+
 // The largest magnitude among `count` floats and `floor`; NaNs are passed over. Maxima are
 // exact in any order, so the floats go through eight lanes.
 inline float peakOf(const float* x, std::size_t count, float floor = 0.0f) noexcept {

@@ -136,11 +136,9 @@ void ModalBank::renderChunk(float* output, float* tapOutput, std::size_t count) 
   else
     ring<Turn::sineFirst>(modes, groups, NoDrive{}, LaneTaps<1, Reading::imag>({out}), count);
 
-  for (std::size_t t = 0; t < count; ++t) {
-    output[t] += sumLanes(load8(outputLanes.data() + t * kLanes));
-    if constexpr (WithTap)
-      tapOutput[t] += sumLanes(load8(tapLanes.data() + t * kLanes));
-  }
+  addLanes(outputLanes.data(), 1.0f, output, count);
+  if constexpr (WithTap)
+    addLanes(tapLanes.data(), 1.0f, tapOutput, count);
 }
 
 float ModalBank::outputEnergy() const noexcept {

@@ -40,6 +40,8 @@ struct GroupRange {
   std::size_t count = 0;
   std::size_t offset(std::size_t i) const noexcept { return first + i * kLanes; }
   std::size_t size() const noexcept { return count; }
+  // The groups from the i-th on.
+  GroupRange from(std::size_t i) const noexcept { return {offset(i), count - i}; }
 };
 
 // Listed groups (the live ones of a resonator whose quiet groups are skipped).
@@ -48,6 +50,8 @@ struct GroupList {
   std::size_t count = 0;
   std::size_t offset(std::size_t i) const noexcept { return offsets[i]; }
   std::size_t size() const noexcept { return count; }
+  // The groups from the i-th on.
+  GroupList from(std::size_t i) const noexcept { return {offsets + i, count - i}; }
 };
 
 // ---- Drives: what enters the real parts. ----
@@ -165,9 +169,13 @@ struct Tap {
   float* lanes = nullptr;
 };
 
-// K taps read the same way; their weights are held in registers for the whole call.
-template <std::size_t K, Reading R> struct LaneTaps {
+// K taps read the same way; their weights are held in registers for the whole call. A Fresh
+// readout writes its lanes instead of adding to them (see ringInto).
+template <std::size_t K, Reading R, bool Fresh = false> struct LaneTaps {
   std::array<Tap, K> taps{};
+
+  // The same taps, writing their lanes.
+  LaneTaps<K, R, true> fresh() const noexcept { return {taps}; }
 
   struct Group {
     Float8 wi[K];
@@ -185,8 +193,12 @@ template <std::size_t K, Reading R> struct LaneTaps {
   };
   Sums begin(std::size_t t) const noexcept {
     Sums sums;
-    for (std::size_t k = 0; k < K; ++k)
-      sums.sum[k] = load8(taps[k].lanes + t * kLanes);
+    for (std::size_t k = 0; k < K; ++k) {
+      if constexpr (Fresh)
+        sums.sum[k] = Float8{};
+      else
+        sums.sum[k] = load8(taps[k].lanes + t * kLanes);
+    }
     return sums;
   }
   void add(Sums& sums, const Group& group, Float8 a, Float8 b) const noexcept {
@@ -206,10 +218,14 @@ template <std::size_t K, Reading R> struct LaneTaps {
   }
 };
 
-// A runtime list of taps on the imaginary part, weights read from memory.
-struct ImagTapList {
+// A runtime list of taps on the imaginary part, weights read from memory; a Fresh list writes
+// its lanes instead of adding to them.
+template <bool Fresh = false> struct ImagTaps {
   const Tap* taps = nullptr;
   std::size_t count = 0;
+
+  // The same taps, writing their lanes.
+  ImagTaps<true> fresh() const noexcept { return {taps, count}; }
 
   struct Group {
     std::size_t offset;
@@ -223,7 +239,9 @@ struct ImagTapList {
   void end(Sums&, const Group (&groups)[G], std::size_t t, const Float8 (&b)[G]) const noexcept {
     for (std::size_t k = 0; k < count; ++k) {
       float* lane = taps[k].lanes + t * kLanes;
-      Float8 sum = load8(lane);
+      Float8 sum{};
+      if constexpr (!Fresh)
+        sum = load8(lane);
       for (std::size_t g = 0; g < G; ++g)
         sum += load8(taps[k].imagWeight + groups[g].offset) * b[g];
       store8(lane, sum);
@@ -231,10 +249,19 @@ struct ImagTapList {
   }
 };
 
+// The runtime tap list that adds to its lanes.
+using ImagTapList = ImagTaps<false>;
+
 // Two readouts, the first read first.
 template <class First, class Second> struct ReadBoth {
   First first;
   Second second;
+
+  // Both readouts, writing their lanes.
+  auto fresh() const noexcept {
+    return ReadBoth<decltype(first.fresh()), decltype(second.fresh())>{first.fresh(),
+                                                                       second.fresh()};
+  }
 
   struct Group {
     typename First::Group first;
@@ -346,25 +373,17 @@ inline __attribute__((always_inline)) void stepGroups(const ModeArrays& modes, c
   }
 }
 
-} // namespace detail
+// Groups rung together in one pass over the samples.
+inline constexpr std::size_t kGroupsPerPass = 4;
 
-// Rings the given groups over `count` samples: four at a time (which hides the latency of
-// the complex multiply), then the remaining one to three together. Compiled into each file
-// that uses it, for its own policies, once for the baseline CPU and once for AVX2 + FMA.
+// The groups from the i-th on, kGroupsPerPass at a time, then the remaining one to three
+// together.
 template <Turn T, class Drive, class Readout, class Groups>
-NORVA_HOT_KERNEL static void ring(const ModeArrays& modes, const Groups& groups, const Drive& drive,
-                                  const Readout& readout, std::size_t count) noexcept {
-  // Local copies: nothing the kernel stores can change them, so they stay in registers.
-  const ModeArrays m = modes;
-  const Groups list = groups;
-  const Drive d = drive;
-  const Readout r = readout;
-  if (count == 1) {
-    detail::stepGroups<T>(m, list, d, r);
-    return;
-  }
+inline __attribute__((always_inline)) void ringFrom(const ModeArrays& m, const Groups& list,
+                                                    std::size_t i, const Drive& d, const Readout& r,
+                                                    std::size_t count) noexcept {
+  static_assert(kGroupsPerPass == 4);
   const std::size_t n = list.size();
-  std::size_t i = 0;
   for (; i + 4 <= n; i += 4)
     detail::ringGroups<4, T>(m, list, i, d, r, count);
   switch (n - i) {
@@ -382,8 +401,69 @@ NORVA_HOT_KERNEL static void ring(const ModeArrays& modes, const Groups& groups,
   }
 }
 
+} // namespace detail
+
+// Rings the given groups over `count` samples: four at a time (which hides the latency of
+// the complex multiply), then the remaining one to three together. Compiled into each file
+// that uses it, for its own policies, once for the baseline CPU and once for AVX2 + FMA.
+template <Turn T, class Drive, class Readout, class Groups>
+NORVA_HOT_KERNEL static void ring(const ModeArrays& modes, const Groups& groups, const Drive& drive,
+                                  const Readout& readout, std::size_t count) noexcept {
+  // Local copies: nothing the kernel stores can change them, so they stay in registers.
+  const ModeArrays m = modes;
+  const Groups list = groups;
+  const Drive d = drive;
+  const Readout r = readout;
+  if (count == 1) {
+    detail::stepGroups<T>(m, list, d, r);
+    return;
+  }
+  detail::ringFrom<T>(m, list, 0, d, r, count);
+}
+
+// As ring, but what the readout's lanes held before is never read: they are written (their
+// first kGroupsPerPass groups start from zero, as if the lanes had been cleared), so they
+// need not be cleared first. At least one group; the sums are the same as ring's on cleared
+// lanes, bit for bit.
+template <Turn T, class Drive, class Readout, class Groups>
+NORVA_HOT_KERNEL static void ringInto(const ModeArrays& modes, const Groups& groups,
+                                      const Drive& drive, const Readout& readout,
+                                      std::size_t count) noexcept {
+  const ModeArrays m = modes;
+  const Groups list = groups;
+  const Drive d = drive;
+  const Readout r = readout;
+  const std::size_t n = list.size();
+  const auto fresh = r.fresh();
+  // The first pass as ring's would take it, then the rest as ring would go on.
+  switch (std::min(n, detail::kGroupsPerPass)) {
+  case 4:
+    detail::ringGroups<4, T>(m, list, 0, d, fresh, count);
+    break;
+  case 3:
+    detail::ringGroups<3, T>(m, list, 0, d, fresh, count);
+    break;
+  case 2:
+    detail::ringGroups<2, T>(m, list, 0, d, fresh, count);
+    break;
+  case 1:
+    detail::ringGroups<1, T>(m, list, 0, d, fresh, count);
+    break;
+  default:
+    return;
+  }
+  if (n <= detail::kGroupsPerPass)
+    return;
+  if (count == 1)
+    detail::stepGroups<T>(m, list.from(detail::kGroupsPerPass), d, r);
+  else
+    detail::ringFrom<T>(m, list, detail::kGroupsPerPass, d, r, count);
+}
+
 // Adds gain * the sum of each sample's 8 lanes to output[0..count).
 void addLanes(const float* lanes, float gain, float* output, std::size_t count) noexcept;
+// Writes gain * the sum of each sample's 8 lanes to output[0..count).
+void writeLanes(const float* lanes, float gain, float* output, std::size_t count) noexcept;
 
 // Weighted energy of one group of 8 modes: the sum of (wr^2 + wi^2) * |z|^2.
 inline float groupEnergy(const float* realWeight, const float* imagWeight, const float* stateRe,

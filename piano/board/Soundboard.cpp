@@ -41,11 +41,21 @@ NORVA_HOT_KERNEL void finishPorts(const float* lanes, const bool* listening, con
     if (!listening[p])
       continue;
     const float* lane = lanes + slot++ * kChunk * kLanes;
-    for (std::size_t j = 0; j < count; ++j) {
+    const float* gram = portGram + p * kPorts;
+    float* out = portOutput + p * kStride;
+    // Eight samples side by side, each summed as the single samples after them are.
+    std::size_t j = 0;
+    for (; j + kLanes <= count; j += kLanes) {
+      dsp::Float8 direct{};
+      for (std::size_t q = 0; q < kPorts; ++q)
+        direct += gram[q] * load8(input + q * kStride + j);
+      dsp::store8(out + j, dsp::sumLanesOf8(lane + j * kLanes) + direct);
+    }
+    for (; j < count; ++j) {
       float direct = 0.0f;
       for (std::size_t q = 0; q < kPorts; ++q)
-        direct += portGram[p * kPorts + q] * input[q * kStride + j];
-      portOutput[p * kStride + j] = dsp::sumLanes(load8(lane + j * kLanes)) + direct;
+        direct += gram[q] * input[q * kStride + j];
+      out[j] = dsp::sumLanes(load8(lane + j * kLanes)) + direct;
     }
   }
 }
@@ -267,7 +277,9 @@ void Soundboard::process(Bank bank, std::span<const float> inputRows, std::size_
 
   for (std::size_t start = 0; start < n; start += kChunk) {
     const std::size_t count = std::min(kChunk, n - start);
-    std::fill_n(left, (2 + tapCount) * kChunk * kLanes, 0.0f);
+    // The kernel writes the lanes (ringInto): they are not cleared; without modes they are.
+    if (groups.size() == 0)
+      std::fill_n(left, (2 + tapCount) * kChunk * kLanes, 0.0f);
     // The forces that act in this stretch, ports first, then knocks.
     std::array<dsp::modal::ForceInput, kPorts + kZones> forces{};
     std::size_t forceCount = 0;
@@ -284,13 +296,12 @@ void Soundboard::process(Bank bank, std::span<const float> inputRows, std::size_
                              {dsp::modal::Tap{leftIm.data(), leftRe.data(), left},
                               dsp::modal::Tap{rightIm.data(), rightRe.data(), right}}),
                          dsp::modal::ImagTapList{taps.data(), tapCount}};
-    dsp::modal::ring<dsp::modal::Turn::cosineFirst>(
-        state, groups, dsp::modal::ForceListDrive{forces.data(), forceCount}, readout, count);
+    if (groups.size() > 0)
+      dsp::modal::ringInto<dsp::modal::Turn::cosineFirst>(
+          state, groups, dsp::modal::ForceListDrive{forces.data(), forceCount}, readout, count);
 
-    for (std::size_t j = 0; j < count; ++j) {
-      outLeft[start + j] += dsp::sumLanes(load8(left + j * kLanes));
-      outRight[start + j] += dsp::sumLanes(load8(right + j * kLanes));
-    }
+    dsp::modal::addLanes(left, 1.0f, outLeft.data() + start, count);
+    dsp::modal::addLanes(right, 1.0f, outRight.data() + start, count);
     if (portOutput != nullptr)
       finishPorts(ports, listening.data(), current->portGram.data(), input + start, count,
                   portOutput + start);

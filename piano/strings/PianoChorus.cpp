@@ -347,9 +347,9 @@ void PianoChorus::renderBlock(std::span<float> output) noexcept {
     if (liveCount == 0)
       return;
 
-    std::fill_n(scratch.data(), count * kLanes, 0.0f);
+    // The kernel writes the scratch lanes (they are not cleared first).
     const dsp::modal::GroupList liveGroups{live.data(), liveCount};
-    dsp::modal::ring<Turn::sineFirst>(
+    dsp::modal::ringInto<Turn::sineFirst>(
         {poleRe.data(), poleIm.data(), stateRe.data(), stateIm.data()}, liveGroups, NoDrive{},
         OutputTap({Tap{design().outputIm.data(), design().outputRe.data(), scratch.data()}}),
         count);
@@ -358,8 +358,7 @@ void PianoChorus::renderBlock(std::span<float> output) noexcept {
     dsp::modal::silenceQuietGroups(liveGroups, design().outputRe.data(), design().outputIm.data(),
                                    stateRe.data(), stateIm.data(), kSilentEnergy,
                                    groupSilent.data());
-    for (std::size_t t = 0; t < count; ++t)
-      output[start + t] += dsp::sumLanes(load8(scratch.data() + t * kLanes));
+    dsp::modal::addLanes(scratch.data(), 1.0f, output.data() + start, count);
   }
 }
 

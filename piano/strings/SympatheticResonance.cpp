@@ -346,12 +346,14 @@ bool SympatheticResonance::render(bool excite, std::span<const float> motionRows
         std::fill_n(out, count, 0.0f);
         continue;
       }
-      for (std::size_t i = 0; i < count; ++i)
-        out[i] = coupling * dsp::sumLanes(load8(lanes + i * kLanes));
+      dsp::modal::writeLanes(lanes, coupling, out, count);
     } else if (used[p]) {
+      // The scaled sums are rounded before they are added (not fused with the add).
       float* out = zones + (p - kPorts) * kMaxSection;
+      std::array<float, kMaxSection> scaled;
+      dsp::modal::writeLanes(lanes, coupling, scaled.data(), count);
       for (std::size_t i = 0; i < count; ++i)
-        out[i] += coupling * dsp::sumLanes(load8(lanes + i * kLanes));
+        out[i] += scaled[i];
     }
   }
   return true;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,36 @@ TEST(ModalKernel, SplittingGroupsAndSamplesChangesNoBit) {
   }
 }
 
+// ringInto writes lanes that hold anything as ring adds to cleared ones, bit for bit: every
+// number of groups (fewer than one pass, one, more), single samples and stretches, and both
+// kinds of readout (taps held in registers, a runtime tap list).
+TEST(ModalKernel, RingIntoWritesWhatRingAddsToClearedLanes) {
+  for (const std::size_t groupCount : {1u, 3u, 4u, 5u, 9u})
+    for (const std::size_t count : {std::size_t{1}, std::size_t{2}, kSamples}) {
+      Modes added, written;
+      std::fill_n(written.lanes0.data(), kSamples * kLanes, 123.0f);
+      std::fill_n(written.lanes1.data(), kSamples * kLanes, -7.0f);
+      const auto readout = [](Modes& m, Tap& listed) {
+        return ReadBoth<LaneTaps<1, Reading::realThenImag>, ImagTapList>{
+            LaneTaps<1, Reading::realThenImag>({Tap{m.wIm.data(), m.wRe.data(), m.lanes0.data()}}),
+            ImagTapList{&listed, 1}};
+      };
+      Tap listedAdded{added.wIm2.data(), nullptr, added.lanes1.data()};
+      Tap listedWritten{written.wIm2.data(), nullptr, written.lanes1.data()};
+      const GroupRange groups{0, groupCount};
+      ring<Turn::cosineFirst>(added.arrays(), groups, NoDrive{}, readout(added, listedAdded),
+                              count);
+      ringInto<Turn::cosineFirst>(written.arrays(), groups, NoDrive{},
+                                  readout(written, listedWritten), count);
+      for (std::size_t i = 0; i < count * kLanes; ++i) {
+        ASSERT_EQ(added.lanes0[i], written.lanes0[i]) << groupCount << " " << count << " " << i;
+        ASSERT_EQ(added.lanes1[i], written.lanes1[i]) << groupCount << " " << count << " " << i;
+      }
+      for (std::size_t j = 0; j < kModes; ++j)
+        ASSERT_EQ(added.re[j], written.re[j]) << groupCount << " " << count << " " << j;
+    }
+}
+
 TEST(ModalKernel, QuietListedGroupsAreSilencedAndMarked) {
   Modes m;
   // Group 1 is faint, group 4 is faint but not listed, group 2 is loud.
@@ -286,4 +318,40 @@ TEST(ModalKernel, AddLanesAddsTheScaledLaneSums) {
   EXPECT_FLOAT_EQ(out[0], 1.0f + 28.0f);
   EXPECT_FLOAT_EQ(out[1], -1.0f + 44.0f);
   EXPECT_FLOAT_EQ(out[2], 60.0f);
+}
+
+// The lane sums of whole runs of 8 samples are taken side by side: each must come out bit for
+// bit as the plain per-sample sum, and a whole call as the same call sample by sample (which
+// runs the plain loop), for every count and gain. Random values of mixed signs and magnitudes,
+// so that any change in the order of the additions would show.
+TEST(ModalKernel, LaneSumsMatchThePlainSumBitForBit) {
+  const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> exponent(-20, 20);
+  constexpr std::size_t kMost = 67;
+  AlignedBuffer<float> lanes;
+  lanes.allocate(kMost * kLanes);
+  for (std::size_t i = 0; i < lanes.size(); ++i)
+    lanes[i] = std::ldexp(value(random), exponent(random));
+  for (std::size_t t = 0; t + kLanes <= kMost; t += kLanes) {
+    const Float8 sums = sumLanesOf8(lanes.data() + t * kLanes);
+    for (std::size_t k = 0; k < kLanes; ++k)
+      EXPECT_EQ(bits(sums[k]), bits(sumLanes(load8(lanes.data() + (t + k) * kLanes))));
+  }
+  for (const std::size_t count : {0u, 1u, 7u, 8u, 9u, 16u, 64u, 67u})
+    for (const float gain : {1.0f, -0.3f, 1e-3f}) {
+      std::vector<float> added(count), addedOneByOne(count), written(count, 5.0f),
+          writtenOneByOne(count);
+      for (std::size_t t = 0; t < count; ++t)
+        added[t] = addedOneByOne[t] = value(random);
+      addLanes(lanes.data(), gain, added.data(), count);
+      writeLanes(lanes.data(), gain, written.data(), count);
+      for (std::size_t t = 0; t < count; ++t) {
+        addLanes(lanes.data() + t * kLanes, gain, &addedOneByOne[t], 1);
+        writeLanes(lanes.data() + t * kLanes, gain, &writtenOneByOne[t], 1);
+        EXPECT_EQ(bits(added[t]), bits(addedOneByOne[t])) << count << " " << gain << " " << t;
+        EXPECT_EQ(bits(written[t]), bits(writtenOneByOne[t])) << count << " " << gain << " " << t;
+      }
+    }
 }
