@@ -272,6 +272,10 @@ void SympatheticResonance::renderRun(const std::size_t* run, const bool* excited
   const Key& lead = strings[run[0]];
   const auto port = static_cast<std::size_t>(lead.listeningPort);
   const std::size_t zone = kPorts + static_cast<std::size_t>(lead.zone);
+  // A port's or zone's lanes are cleared when a run first adds to them in this section.
+  for (const std::size_t slot : {port, zone})
+    if (!used[slot])
+      std::fill_n(accumulators.data() + slot * kMaxSection * kLanes, count * kLanes, 0.0f);
   // The bridge force goes into the port and zone lanes.
   const StringTaps taps({dsp::modal::Tap{modes.portWeight.data(), nullptr,
                                          accumulators.data() + port * kMaxSection * kLanes},
@@ -316,8 +320,6 @@ bool SympatheticResonance::render(bool excite, std::span<const float> motionRows
     if (!excited && !key.active)
       continue;
     if (!rendered) {
-      for (std::size_t slot = 0; slot < kPorts + kZones; ++slot)
-        std::fill_n(accumulators.data() + slot * kMaxSection * kLanes, count * kLanes, 0.0f);
       used.fill(false);
       rendered = true;
     }

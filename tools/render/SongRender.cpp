@@ -28,8 +28,11 @@ RenderedAudio renderSong(piano::PianoProcessor& processor, const RenderSettings&
   const auto threshold = static_cast<float>(std::pow(10.0, settings.tailThresholdDb / 20.0));
 
   RenderedAudio audio;
-  // Room for the song and a typical ring-out, so the vectors rarely grow.
-  const auto expected = static_cast<std::size_t>((length + 8.0) * rate);
+  // Room for the song and its ring-out (up to a minute of it), so the vectors do not grow
+  // for usual tails; reserving touches no memory, only what is rendered is used.
+  const double tailRoom = std::min(settings.maxTailSeconds, 60.0);
+  const auto expected = std::min(static_cast<std::size_t>((length + tailRoom) * rate), maxTotal) +
+                        static_cast<std::size_t>(block);
   audio.left.reserve(expected);
   audio.right.reserve(expected);
 
