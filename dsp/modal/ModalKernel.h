@@ -475,20 +475,53 @@ inline float groupEnergy(const float* realWeight, const float* imagWeight, const
   return e;
 }
 
+// The energies (groupEnergy, rounded the same) of four groups at once, one per lane: each
+// group's eight terms are taken four modes to a vector, the terms of four groups turned so that
+// each vector holds one mode of every group, and added mode by mode as groupEnergy adds them.
+inline Float4 groupEnergies(const float* realWeight, const float* imagWeight, const float* stateRe,
+                            const float* stateIm, const std::size_t (&offsets)[4]) noexcept {
+  const auto terms = [&](std::size_t k) {
+    const Float4 wr = load4(realWeight + k), wi = load4(imagWeight + k);
+    const Float4 re = load4(stateRe + k), im = load4(stateIm + k);
+    return (wr * wr + wi * wi) * (re * re + im * im);
+  };
+  alignas(16) float low[4][4], high[4][4];
+  for (std::size_t g = 0; g < 4; ++g) {
+    store4(low[g], terms(offsets[g]));
+    store4(high[g], terms(offsets[g] + 4));
+  }
+  alignas(16) float byMode[8][4];
+  transpose4x4({low[0], low[1], low[2], low[3]}, {byMode[0], byMode[1], byMode[2], byMode[3]});
+  transpose4x4({high[0], high[1], high[2], high[3]}, {byMode[4], byMode[5], byMode[6], byMode[7]});
+  Float4 e = load4(byMode[0]);
+  for (std::size_t k = 1; k < kLanes; ++k)
+    e += load4(byMode[k]);
+  return e;
+}
+
 // Silences (zeroes) every listed group whose weighted energy is below `threshold` and marks
 // it in `silent` (one flag per group, indexed by offset / 8). Called outside the kernel, so the
 // energies round the same on every CPU and a group falls silent at the same sample.
 inline void silenceQuietGroups(GroupList groups, const float* realWeight, const float* imagWeight,
                                float* stateRe, float* stateIm, float threshold,
                                std::uint8_t* silent) noexcept {
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    const std::size_t o = groups.offset(i);
-    if (groupEnergy(realWeight, imagWeight, stateRe, stateIm, o) < threshold) {
-      silent[o / kLanes] = 1;
-      std::fill_n(stateRe + o, kLanes, 0.0f);
-      std::fill_n(stateIm + o, kLanes, 0.0f);
-    }
+  const auto silence = [&](std::size_t o) {
+    silent[o / kLanes] = 1;
+    std::fill_n(stateRe + o, kLanes, 0.0f);
+    std::fill_n(stateIm + o, kLanes, 0.0f);
+  };
+  std::size_t i = 0;
+  for (; i + 4 <= groups.size(); i += 4) {
+    const std::size_t offsets[4] = {groups.offset(i), groups.offset(i + 1), groups.offset(i + 2),
+                                    groups.offset(i + 3)};
+    const Float4 e = groupEnergies(realWeight, imagWeight, stateRe, stateIm, offsets);
+    for (std::size_t g = 0; g < 4; ++g)
+      if (e[g] < threshold)
+        silence(offsets[g]);
   }
+  for (; i < groups.size(); ++i)
+    if (groupEnergy(realWeight, imagWeight, stateRe, stateIm, groups.offset(i)) < threshold)
+      silence(groups.offset(i));
 }
 
 } // namespace norva::dsp::modal

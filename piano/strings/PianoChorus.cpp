@@ -337,7 +337,7 @@ void PianoChorus::excite(float force) noexcept {
 
 void PianoChorus::renderBlock(std::span<float> output) noexcept {
   const std::size_t groups = paddedCount / kLanes;
-  std::array<std::size_t, kMaxModes / kLanes> live{};
+  std::array<std::size_t, kMaxModes / kLanes> live; // the first liveCount are set
   for (std::size_t start = 0; start < output.size(); start += kChunk) {
     const std::size_t count = std::min(kChunk, output.size() - start);
     std::size_t liveCount = 0;

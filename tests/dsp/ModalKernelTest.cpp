@@ -285,6 +285,40 @@ TEST(ModalKernel, RingIntoWritesWhatRingAddsToClearedLanes) {
     }
 }
 
+// Four groups' energies side by side round as each group's alone, and a long list (four at a
+// time, then the rest one by one) silences exactly the groups below the threshold; energies
+// are spread around it so that a rounding apart would show.
+TEST(ModalKernel, GroupEnergiesSideBySideRoundAsOneByOne) {
+  Modes m;
+  for (std::size_t j = 0; j < kModes; ++j) {
+    const float scale = std::ldexp(1.0f, -16 - static_cast<int>(j / kLanes % 3));
+    m.re[j] *= scale;
+    m.im[j] *= scale;
+  }
+  const std::size_t order[] = {8, 0, 3, 7, 1, 2, 6, 4, 5}; // listed out of order
+  std::size_t offsets[kGroups];
+  for (std::size_t i = 0; i < kGroups; ++i)
+    offsets[i] = order[i] * kLanes;
+  const std::size_t four[4] = {offsets[0], offsets[1], offsets[2], offsets[3]};
+  const Float4 e = groupEnergies(m.wRe.data(), m.wIm.data(), m.re.data(), m.im.data(), four);
+  std::vector<float> energy(kGroups);
+  for (std::size_t g = 0; g < kGroups; ++g)
+    energy[g] = groupEnergy(m.wRe.data(), m.wIm.data(), m.re.data(), m.im.data(), g * kLanes);
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(e[i]),
+              std::bit_cast<std::uint32_t>(energy[four[i] / kLanes]));
+  std::vector<float> sorted = energy;
+  std::sort(sorted.begin(), sorted.end());
+  const float threshold = sorted[kGroups / 2]; // the median group stays, the ones below go
+  std::uint8_t silent[kGroups] = {};
+  silenceQuietGroups({offsets, kGroups}, m.wRe.data(), m.wIm.data(), m.re.data(), m.im.data(),
+                     threshold, silent);
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    EXPECT_EQ(silent[g] != 0, energy[g] < threshold) << g;
+    EXPECT_EQ(m.re[g * kLanes] == 0.0f, energy[g] < threshold) << g;
+  }
+}
+
 TEST(ModalKernel, QuietListedGroupsAreSilencedAndMarked) {
   Modes m;
   // Group 1 is faint, group 4 is faint but not listed, group 2 is loud.
