@@ -3,12 +3,36 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace norva::tools::render {
 
 double wallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+namespace {
+
+// Asks the kernel to back the reserved room of a rendering with huge pages: written 4 kB at a
+// time, a long rendering otherwise takes a page fault for each, a few per cent of its CPU
+// time on a virtual machine. Only advice; without it nothing changes but the faults.
+void adviseHugePages([[maybe_unused]] const std::vector<float>& samples) {
+#ifdef __linux__
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20; // 2 MiB on x86-64
+  const auto begin = reinterpret_cast<std::uintptr_t>(samples.data());
+  const auto end = begin + samples.capacity() * sizeof(float);
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = end & ~(kHugePage - 1);
+  if (last > first)
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+} // namespace
 
 RenderedAudio renderSong(piano::PianoProcessor& processor, const RenderSettings& settings,
                          const std::function<void(double)>& progress, double since) {
@@ -35,6 +59,8 @@ RenderedAudio renderSong(piano::PianoProcessor& processor, const RenderSettings&
                         static_cast<std::size_t>(block);
   audio.left.reserve(expected);
   audio.right.reserve(expected);
+  adviseHugePages(audio.left);
+  adviseHugePages(audio.right);
 
   juce::AudioBuffer<float> buffer(2, block);
   juce::MidiBuffer hostMidi;
