@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 
 namespace norva::piano {
 
@@ -47,12 +48,10 @@ void KeyModeLibrary::prepare(double newSampleRate, const Soundboard& soundboard,
   sampleRate = newSampleRate;
   board = &soundboard;
   boardSet = boards;
-  if (!sets) {
+  if (!sets)
     sets = std::make_unique<std::array<Set, 3>>();
-    for (Set& set : *sets)
-      for (KeyModes& modes : set.keys)
-        modes.allocate();
-  }
+  if (!allocate((*sets)[0]))
+    throw std::bad_alloc();
   build((*sets)[0], initial);
   front = 0;
   back = 1;
@@ -139,6 +138,23 @@ bool KeyModeLibrary::readRequest(Design& design) const noexcept {
   return true;
 }
 
+bool KeyModeLibrary::allocate(Set& set) noexcept {
+  if (set.storage.size() != 0)
+    return true;
+  // Not filled: only what a design writes is ever read, by the worker or by the audio thread
+  // after the set was handed over, so the audio thread never meets a page not yet in memory,
+  // and the pages beyond each key's modes are never touched at all.
+  try {
+    set.storage.allocate(kKeys * KeyModes::storageBytes());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (KeyModes& modes : set.keys)
+    modes.placeIn(set.storage);
+  allocations.fetch_add(1, std::memory_order_release);
+  return true;
+}
+
 void KeyModeLibrary::build(Set& set, const Design& design) noexcept {
   const ScaleDesign& scale = scaleDesign(design.model);
   const BoardData& data = boardSet[design.model];
@@ -169,10 +185,14 @@ void KeyModeLibrary::run() {
     Design wanted;
     if (readRequest(wanted) && !wanted.sameModes(built)) {
       Set& set = (*sets)[static_cast<std::size_t>(back)];
-      build(set, wanted);
+      // Without memory for the set the strokes design their own modes (tried again at the
+      // next request).
+      if (allocate(set)) {
+        build(set, wanted);
+        back = middle.exchange(back | kFresh, std::memory_order_acq_rel) & ~kFresh;
+        builds.fetch_add(1, std::memory_order_release);
+      }
       built = wanted;
-      back = middle.exchange(back | kFresh, std::memory_order_acq_rel) & ~kFresh;
-      builds.fetch_add(1, std::memory_order_release);
     }
     lock.lock();
     wake.wait_for(lock, interval, [this] { return stopping; });

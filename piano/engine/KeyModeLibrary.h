@@ -38,8 +38,9 @@ public:
 
   // Stops the worker (before the soundboard is prepared again).
   void stop();
-  // Allocates the sets, designs `initial` at once and starts the worker. The soundboard must
-  // be prepared for `sampleRate` and stay so until the next stop.
+  // Allocates the first set, designs `initial` in it at once and starts the worker (which
+  // allocates the other two when it first needs them). The soundboard must be prepared for
+  // `sampleRate` and stay so until the next stop.
   void prepare(double sampleRate, const Soundboard& soundboard, const BoardSet& boards,
                const Design& initial);
 
@@ -61,11 +62,14 @@ public:
   }
   // Sets designed so far (any thread).
   int builtCount() const noexcept { return builds.load(std::memory_order_acquire); }
+  // Sets with storage of their own so far, 1 to 3 after prepare (any thread).
+  int allocatedCount() const noexcept { return allocations.load(std::memory_order_acquire); }
 
 private:
   struct Set {
     Design design;
     std::array<KeyModes, kKeys> keys;
+    dsp::AlignedBlock storage; // the keys' arrays, one after the other; empty until first built
   };
   // The request slot: written by the audio thread, read by the worker.
   struct Request {
@@ -75,6 +79,9 @@ private:
   };
   static constexpr int kFresh = 4; // flag beside the middle index: a set not yet taken
 
+  // Gives a set its storage unless it has some (not on the audio thread); false when there is
+  // no memory for it.
+  bool allocate(Set& set) noexcept;
   void build(Set& set, const Design& design) noexcept;
   bool readRequest(Design& design) const noexcept;
   void run();
@@ -92,6 +99,7 @@ private:
   bool hasRequested = false;
   Request slot;
   std::atomic<int> builds{0};
+  std::atomic<int> allocations{0};
 
   std::thread worker;
   std::mutex sleepLock;

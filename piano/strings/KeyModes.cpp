@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 namespace norva::piano {
 
@@ -72,20 +73,43 @@ std::array<Complex, 3> nullVector(int m, const std::array<Complex, 3>& s, Comple
 
 } // namespace
 
-void KeyModes::allocate() {
-  poles.allocate(kMaxModes);
-  damperWeight.allocate(kMaxModes);
-  std::fill_n(damperWeight.data(), kMaxModes, 1.0);
-  eigen.allocate(kMaxModes * 3);
-  eigenNorm.allocate(kMaxModes);
-  partialLevel.allocate(kMaxPartials);
-  partialTap.allocate(kMaxPartials);
-  partialIndex.allocate(kMaxModes);
-  companion.allocate(kMaxModes);
+template <typename F> void KeyModes::forEachArray(F&& f) {
+  f(poles, kMaxModes);
+  f(damperWeight, kMaxModes);
+  f(eigen, kMaxModes * 3);
+  f(eigenNorm, kMaxModes);
+  f(partialLevel, kMaxPartials);
+  f(partialTap, kMaxPartials);
+  f(partialIndex, kMaxModes);
+  f(companion, kMaxModes);
   for (auto* buffer : {&outputIm, &outputRe, &glideWeight, &phaseStep, &restRe, &restIm, &inputRe,
                        &inputIm, &tapIm, &tapRe})
-    buffer->allocate(kMaxModes);
-  restLog.allocate(kMaxModes);
+    f(*buffer, kMaxModes);
+  f(restLog, kMaxModes);
+}
+
+std::size_t KeyModes::storageBytes() noexcept {
+  static const std::size_t bytes = [] {
+    std::size_t sum = 0;
+    KeyModes layout;
+    layout.forEachArray([&sum](auto& buffer, std::size_t count) {
+      using Value = typename std::remove_reference_t<decltype(buffer)>::value_type;
+      sum += dsp::AlignedBlock::bytesFor<Value>(count);
+    });
+    return sum;
+  }();
+  return bytes;
+}
+
+void KeyModes::allocate() {
+  storage.allocate(storageBytes());
+  storage.clear();
+  placeIn(storage);
+  std::fill_n(damperWeight.data(), kMaxModes, 1.0);
+}
+
+void KeyModes::placeIn(dsp::AlignedBlock& block) noexcept {
+  forEachArray([&block](auto& buffer, std::size_t count) { block.carve(buffer, count); });
   hasRestLogs = false;
   modeCount = paddedCount = 0;
 }
@@ -179,7 +203,8 @@ void designKeyModes(KeyModes& modes, double sampleTime, const NoteParameters& no
 
   std::size_t j = 0;
   const int partials = std::min(note.partialCount, static_cast<int>(KeyModes::kMaxPartials));
-  for (int n = 1; n <= partials; ++n) {
+  int n = 1;
+  for (; n <= partials; ++n) {
     const double fn = partialFrequency(f, B, n);
     const double wn = 2.0 * pi * fn;
     if (wn * twelveCents >= nyquistLimit)
@@ -278,6 +303,12 @@ void designKeyModes(KeyModes& modes, double sampleTime, const NoteParameters& no
     ++j;
   }
 
+  // Partials above the last one built (n - 1 of them were) weigh nothing: every value a copy
+  // reads is written here.
+  std::fill(modes.partialLevel.data() + (n - 1), modes.partialLevel.data() + KeyModes::kMaxPartials,
+            0.0);
+  std::fill(modes.partialTap.data() + (n - 1), modes.partialTap.data() + KeyModes::kMaxPartials,
+            0.0f);
   modes.modeCount = j;
   modes.paddedCount = dsp::padToLanes(j);
   modes.damperRate = note.hasDamper ? note.damperDecay : 0.0;
@@ -298,7 +329,10 @@ void designKeyModes(KeyModes& modes, double sampleTime, const NoteParameters& no
           &modes.restIm, &modes.inputRe, &modes.inputIm, &modes.tapIm, &modes.tapRe})
       (*buffer)[i] = 0.0f;
     modes.poles[i] = 0.0;
+    for (std::size_t k = 0; k < 3; ++k)
+      modes.eigen[i * 3 + k] = 0.0;
     modes.eigenNorm[i] = 1.0;
+    modes.damperWeight[i] = 1.0;
     modes.companion[i] = 1;
     modes.partialIndex[i] = 0;
   }

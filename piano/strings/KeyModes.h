@@ -20,8 +20,16 @@ struct KeyModes {
   // Most modes: three strings and one companion per partial.
   static constexpr std::size_t kMaxModes = 512;
 
-  // Allocates every array at capacity (not on the audio thread).
+  // Bytes every array of one key takes in a block (see placeIn).
+  static std::size_t storageBytes() noexcept;
+  // Allocates every array at capacity in one block of its own, zero-filled so that all of it
+  // is in memory before the audio thread designs or copies modes into it (not on the audio
+  // thread).
   void allocate();
+  // Lays every array over the next storageBytes() bytes of `block`, uninitialised: for modes
+  // that are designed before anything reads them (a design writes every value that is read,
+  // so the pages beyond a key's modes are never touched).
+  void placeIn(dsp::AlignedBlock& block) noexcept;
   // Copies another design's modes (both allocated); copies only the lanes in use.
   void assign(const KeyModes& other) noexcept;
 
@@ -47,6 +55,12 @@ struct KeyModes {
   // which a contact takes its sub-step poles; only where hasRestLogs.
   dsp::AlignedBuffer<std::complex<double>> restLog;
   bool hasRestLogs = false;
+
+private:
+  // Calls f(array, capacity) for every array, in the order they lie in storage.
+  template <typename F> void forEachArray(F&& f);
+
+  dsp::AlignedBlock storage; // after allocate; empty when placed in another block
 };
 
 // Tables the logarithms of the design's rest poles (restLog), so that a stroke of a silent key

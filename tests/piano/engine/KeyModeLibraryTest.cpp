@@ -156,6 +156,49 @@ TEST(KeyModeLibrary, DesignedModesRenderTheSameSamples) {
   EXPECT_GE(engines[0]->getModeLibrary().builtCount(), 3);
 }
 
+// Only the first set is allocated at prepare; the worker allocates each spare set when it first
+// builds one, and the sets it hands out from them are whole designs. A second prepare keeps
+// the sets it has.
+TEST(KeyModeLibrary, AllocatesTheSpareSetsWhenFirstBuilt) {
+  Soundboard soundboard(embeddedBoards());
+  soundboard.prepare(kRate);
+  KeyModeLibrary library;
+  const KeyModeLibrary::Design first{ModelKind::smallGrand, Voicing{}};
+  library.prepare(kRate, soundboard, embeddedBoards(), first);
+  EXPECT_EQ(library.allocatedCount(), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(library.allocatedCount(), 1) << "nothing asked for, nothing allocated";
+
+  // Each design in turn: sets 1 and 2 are allocated by the first two builds, then reused.
+  const int expected[] = {2, 3, 3, 3};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const KeyModeLibrary::Design design{static_cast<ModelKind>(i % 3), voicingNumber(i + 1)};
+    const KeyModes* modes = waitFor(library, 20, design);
+    ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(library.allocatedCount(), expected[i]);
+    KeyModes reference;
+    reference.allocate();
+    std::vector<float> levels(KeyModes::kMaxPartials);
+    for (int n = 1; n <= static_cast<int>(levels.size()); ++n)
+      levels[static_cast<std::size_t>(n - 1)] =
+          static_cast<float>(embeddedBoards()[design.model].partialLevel(41, n));
+    PianoKey::designModes(reference, kRate, computeNote(scaleDesign(design.model), 41, 440.0),
+                          design.voicing, soundboard.bridgeCoupling(design.model, 20), levels);
+    tableRestLogs(reference);
+    ASSERT_EQ(modes->paddedCount, reference.paddedCount);
+    EXPECT_EQ(std::memcmp(modes->restLog.data(), reference.restLog.data(),
+                          reference.paddedCount * sizeof(reference.restLog[0])),
+              0);
+    EXPECT_EQ(std::memcmp(modes->inputRe.data(), reference.inputRe.data(),
+                          reference.paddedCount * sizeof(float)),
+              0);
+  }
+  library.prepare(kRate, soundboard, embeddedBoards(), first);
+  EXPECT_EQ(library.allocatedCount(), 3);
+  EXPECT_NE(library.find(5, first), nullptr);
+}
+
 // A key that reads its modes in place pins the set: a newer set is not taken (so the worker
 // cannot rewrite the one read) until the key is given back.
 TEST(KeyModeLibrary, ALentSetStaysInFrontUntilGivenBack) {

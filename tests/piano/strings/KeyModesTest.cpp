@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <complex>
 #include <cstring>
 #include <vector>
@@ -102,5 +103,55 @@ TEST(KeyModes, DesignedAheadSoundsExactlyLikeDesignedAtTheStroke) {
     for (const float x : own)
       peak = std::max(peak, std::abs(x));
     EXPECT_GT(peak, 0.0f);
+  }
+}
+
+// A set of the mode library is laid over storage that is never filled, and a key copies from
+// it or reads it in place: a design must write every value either reads. Designed over storage
+// filled with zeros and over storage filled with NaN patterns, the copies must not differ in a
+// single byte.
+TEST(KeyModes, ADesignWritesEveryValueThatIsRead) {
+  const auto coupling = someCoupling();
+  const auto levels = someLevels();
+  const Case cases[] = {
+      {"A0", 21, ModelKind::concertGrand, 48000.0, Voicing{}, false},
+      {"E2", 40, ModelKind::smallGrand, 44100.0, voicingWith(0.6, 1.3, 0.8, 1.2), false},
+      {"C7 at 96 kHz", 96, ModelKind::upright, 96000.0, Voicing{}, false},
+      {"C8", 108, ModelKind::smallGrand, 44100.0, voicingWith(0.1, 2.0, 1.0, 1.0), false},
+  };
+  const auto bytesOf = [](const auto& buffer) {
+    return std::vector<unsigned char>(
+        reinterpret_cast<const unsigned char*>(buffer.data()),
+        reinterpret_cast<const unsigned char*>(buffer.data() + buffer.size()));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<KeyModes, 2> copies;
+    for (const int fill : {0x00, 0xff}) {
+      norva::dsp::AlignedBlock block;
+      block.allocate(KeyModes::storageBytes());
+      std::memset(block.data(), fill, block.size());
+      KeyModes placed;
+      placed.placeIn(block);
+      PianoKey::designModes(placed, c.rate, computeNote(scaleDesign(c.model), c.note, 440.0),
+                            c.voicing, coupling, levels);
+      KeyModes& copy = copies[fill == 0 ? 0 : 1];
+      copy.allocate();
+      copy.assign(placed);
+    }
+    const KeyModes &a = copies[0], &b = copies[1];
+    ASSERT_GT(a.modeCount, 0u);
+    EXPECT_EQ(bytesOf(a.poles), bytesOf(b.poles));
+    EXPECT_EQ(bytesOf(a.damperWeight), bytesOf(b.damperWeight));
+    EXPECT_EQ(bytesOf(a.eigen), bytesOf(b.eigen));
+    EXPECT_EQ(bytesOf(a.eigenNorm), bytesOf(b.eigenNorm));
+    EXPECT_EQ(bytesOf(a.partialLevel), bytesOf(b.partialLevel));
+    EXPECT_EQ(bytesOf(a.partialTap), bytesOf(b.partialTap));
+    EXPECT_EQ(bytesOf(a.partialIndex), bytesOf(b.partialIndex));
+    EXPECT_EQ(bytesOf(a.companion), bytesOf(b.companion));
+    for (auto array : {&KeyModes::outputIm, &KeyModes::outputRe, &KeyModes::glideWeight,
+                       &KeyModes::phaseStep, &KeyModes::restRe, &KeyModes::restIm,
+                       &KeyModes::inputRe, &KeyModes::inputIm, &KeyModes::tapIm, &KeyModes::tapRe})
+      EXPECT_EQ(bytesOf(a.*array), bytesOf(b.*array));
   }
 }
