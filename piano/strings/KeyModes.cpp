@@ -102,8 +102,7 @@ std::size_t KeyModes::storageBytes() noexcept {
 }
 
 void KeyModes::allocate() {
-  storage.allocate(storageBytes());
-  storage.clear();
+  storage.allocateZeroed(storageBytes());
   placeIn(storage);
   std::fill_n(damperWeight.data(), kMaxModes, 1.0);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 namespace norva::piano {
 
@@ -54,15 +55,27 @@ NORVA_WIDE_NO_FMA void addForce(float force, const float* inRe, const float* inI
 
 void PianoChorus::prepare(double sampleRate) {
   sampleTime = 1.0 / sampleRate;
-  ownModes.allocate();
+  // Every array in one block: the strings' own modes first, then the rest.
+  const auto forEachArray = [this](auto&& f) {
+    for (auto* buffer : {&poleRe, &poleIm, &baseRe, &baseIm, &stateRe, &stateIm, &strikeRe,
+                         &strikeIm, &inputRe, &inputIm, &tapIm, &tapRe, &subRe, &subIm})
+      f(*buffer, kMaxModes);
+    f(turnRe, kMaxModes);
+    f(turnIm, kMaxModes);
+    f(scratch, kChunk * kLanes);
+    f(groupSilent, kMaxModes / kLanes);
+  };
+  std::size_t bytes = KeyModes::storageBytes();
+  forEachArray([&bytes](auto& buffer, std::size_t count) {
+    using Value = typename std::remove_reference_t<decltype(buffer)>::value_type;
+    bytes += dsp::AlignedBlock::bytesFor<Value>(count);
+  });
+  // Zeroed and every page in memory: the audio thread designs and copies modes into all of it
+  // and must never meet a page that is not there yet.
+  storage.allocateZeroed(bytes);
+  ownModes.placeIn(storage);
+  forEachArray([this](auto& buffer, std::size_t count) { storage.carve(buffer, count); });
   lent = nullptr;
-  for (auto* buffer : {&poleRe, &poleIm, &baseRe, &baseIm, &stateRe, &stateIm, &strikeRe, &strikeIm,
-                       &inputRe, &inputIm, &tapIm, &tapRe, &subRe, &subIm})
-    buffer->allocate(kMaxModes);
-  turnRe.allocate(kMaxModes);
-  turnIm.allocate(kMaxModes);
-  scratch.allocate(kChunk * kLanes);
-  groupSilent.allocate(kMaxModes / kLanes);
   modeCount = paddedCount = 0;
   stringCount = struckCount = 1;
   damperEngagement = -1.0;

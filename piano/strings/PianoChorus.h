@@ -138,6 +138,7 @@ private:
   // The design in use: the strings' own copy, or one read in place.
   const KeyModes& design() const noexcept { return lent != nullptr ? *lent : ownModes; }
 
+  dsp::AlignedBlock storage; // every array below and those of ownModes
   KeyModes ownModes;
   const KeyModes* lent = nullptr;
   dsp::AlignedBuffer<float> poleRe, poleIm, baseRe, baseIm;
