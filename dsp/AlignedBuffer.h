@@ -147,6 +147,9 @@ public:
     used_ += bytesFor<T>(count);
   }
 
+  // Carves from the start again (buffers laid before must be laid anew before they are used).
+  void rewind() noexcept { used_ = 0; }
+
   // Bytes held.
   std::size_t size() const noexcept { return size_; }
   std::byte* data() noexcept { return data_.get(); }

@@ -48,8 +48,10 @@ void KeyModeLibrary::prepare(double newSampleRate, const Soundboard& soundboard,
   sampleRate = newSampleRate;
   board = &soundboard;
   boardSet = boards;
-  if (!sets)
+  if (!sets) {
     sets = std::make_unique<std::array<Set, 3>>();
+    scratch.allocate();
+  }
   if (!allocate((*sets)[0]))
     throw std::bad_alloc();
   build((*sets)[0], initial);
@@ -141,16 +143,15 @@ bool KeyModeLibrary::readRequest(Design& design) const noexcept {
 bool KeyModeLibrary::allocate(Set& set) noexcept {
   if (set.storage.size() != 0)
     return true;
-  // Not filled: only what a design writes is ever read, by the worker or by the audio thread
-  // after the set was handed over, so the audio thread never meets a page not yet in memory,
-  // and the pages beyond each key's modes are never touched at all.
+  // Room for every key at full capacity, not filled: a build lays the keys one after the other,
+  // each with room for just its modes, and writes every value that is read (by the worker, or
+  // by the audio thread after the set was handed over), so the audio thread never meets a page
+  // not yet in memory, and the pages beyond the set's modes are never touched at all.
   try {
     set.storage.allocate(kKeys * KeyModes::storageBytes());
   } catch (const std::bad_alloc&) {
     return false;
   }
-  for (KeyModes& modes : set.keys)
-    modes.placeIn(set.storage);
   allocations.fetch_add(1, std::memory_order_release);
   return true;
 }
@@ -159,15 +160,19 @@ void KeyModeLibrary::build(Set& set, const Design& design) noexcept {
   const ScaleDesign& scale = scaleDesign(design.model);
   const BoardData& data = boardSet[design.model];
   std::array<float, KeyModes::kMaxPartials> levels{};
+  set.storage.rewind();
   for (std::size_t k = 0; k < kKeys; ++k) {
     const int note = noteOfKey(k);
     // The same inputs the engine gives a key when it selects the model.
     const NoteParameters parameters = computeNote(scale, note, 440.0);
     for (int n = 1; n <= static_cast<int>(KeyModes::kMaxPartials); ++n)
       levels[static_cast<std::size_t>(n - 1)] = static_cast<float>(data.partialLevel(note, n));
-    PianoKey::designModes(set.keys[k], sampleRate, parameters, design.voicing,
+    // Designed at full capacity, then copied into just the room it takes.
+    PianoKey::designModes(scratch, sampleRate, parameters, design.voicing,
                           board->bridgeCoupling(design.model, static_cast<int>(k)), levels);
-    tableRestLogs(set.keys[k]);
+    tableRestLogs(scratch);
+    set.keys[k].placeIn(set.storage, scratch.paddedCount);
+    set.keys[k].assign(scratch);
   }
   set.design = design;
 }

@@ -90,9 +90,10 @@ private:
   const Soundboard* board = nullptr;
   BoardSet boardSet;
   std::unique_ptr<std::array<Set, 3>> sets;
-  int front = 0;                      // the audio thread's set
-  int back = 1;                       // the worker's set
-  std::atomic<int> middle{2};         // the set between them, with kFresh when newer than front
+  KeyModes scratch;           // a key designed at full capacity by build (prepare, then the worker)
+  int front = 0;              // the audio thread's set
+  int back = 1;               // the worker's set
+  std::atomic<int> middle{2}; // the set between them, with kFresh when newer than front
   std::array<bool, kKeys> lentKeys{}; // keys reading the front set in place
   std::size_t lentCount = 0;
   Design requested; // the audio thread's last request

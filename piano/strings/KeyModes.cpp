@@ -73,32 +73,29 @@ std::array<Complex, 3> nullVector(int m, const std::array<Complex, 3>& s, Comple
 
 } // namespace
 
-template <typename F> void KeyModes::forEachArray(F&& f) {
-  f(poles, kMaxModes);
-  f(damperWeight, kMaxModes);
-  f(eigen, kMaxModes * 3);
-  f(eigenNorm, kMaxModes);
+template <typename F> void KeyModes::forEachArray(std::size_t modes, F&& f) {
+  f(poles, modes);
+  f(damperWeight, modes);
+  f(eigen, modes * 3);
+  f(eigenNorm, modes);
   f(partialLevel, kMaxPartials);
   f(partialTap, kMaxPartials);
-  f(partialIndex, kMaxModes);
-  f(companion, kMaxModes);
+  f(partialIndex, modes);
+  f(companion, modes);
   for (auto* buffer : {&outputIm, &outputRe, &glideWeight, &phaseStep, &restRe, &restIm, &inputRe,
                        &inputIm, &tapIm, &tapRe})
-    f(*buffer, kMaxModes);
-  f(restLog, kMaxModes);
+    f(*buffer, modes);
+  f(restLog, modes);
 }
 
-std::size_t KeyModes::storageBytes() noexcept {
-  static const std::size_t bytes = [] {
-    std::size_t sum = 0;
-    KeyModes layout;
-    layout.forEachArray([&sum](auto& buffer, std::size_t count) {
-      using Value = typename std::remove_reference_t<decltype(buffer)>::value_type;
-      sum += dsp::AlignedBlock::bytesFor<Value>(count);
-    });
-    return sum;
-  }();
-  return bytes;
+std::size_t KeyModes::storageBytes(std::size_t modes) noexcept {
+  std::size_t sum = 0;
+  KeyModes layout;
+  layout.forEachArray(modes, [&sum](auto& buffer, std::size_t count) {
+    using Value = typename std::remove_reference_t<decltype(buffer)>::value_type;
+    sum += dsp::AlignedBlock::bytesFor<Value>(count);
+  });
+  return sum;
 }
 
 void KeyModes::allocate() {
@@ -107,8 +104,8 @@ void KeyModes::allocate() {
   std::fill_n(damperWeight.data(), kMaxModes, 1.0);
 }
 
-void KeyModes::placeIn(dsp::AlignedBlock& block) noexcept {
-  forEachArray([&block](auto& buffer, std::size_t count) { block.carve(buffer, count); });
+void KeyModes::placeIn(dsp::AlignedBlock& block, std::size_t modes) noexcept {
+  forEachArray(modes, [&block](auto& buffer, std::size_t count) { block.carve(buffer, count); });
   hasRestLogs = false;
   modeCount = paddedCount = 0;
 }

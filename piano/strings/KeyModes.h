@@ -20,16 +20,16 @@ struct KeyModes {
   // Most modes: three strings and one companion per partial.
   static constexpr std::size_t kMaxModes = 512;
 
-  // Bytes every array of one key takes in a block (see placeIn).
-  static std::size_t storageBytes() noexcept;
+  // Bytes the arrays take in a block (see placeIn) with room for `modes` modes.
+  static std::size_t storageBytes(std::size_t modes = kMaxModes) noexcept;
   // Allocates every array at capacity in one block of its own, zero-filled so that all of it
   // is in memory before the audio thread designs or copies modes into it (not on the audio
   // thread).
   void allocate();
-  // Lays every array over the next storageBytes() bytes of `block`, uninitialised: for modes
-  // that are designed before anything reads them (a design writes every value that is read,
-  // so the pages beyond a key's modes are never touched).
-  void placeIn(dsp::AlignedBlock& block) noexcept;
+  // Lays every array over the next storageBytes(modes) bytes of `block`, uninitialised, with
+  // room for `modes` modes (a multiple of 8): for modes that are designed or copied in before
+  // anything reads them (a design writes every value that is read).
+  void placeIn(dsp::AlignedBlock& block, std::size_t modes = kMaxModes) noexcept;
   // Copies another design's modes (both allocated); copies only the lanes in use.
   void assign(const KeyModes& other) noexcept;
 
@@ -57,8 +57,9 @@ struct KeyModes {
   bool hasRestLogs = false;
 
 private:
-  // Calls f(array, capacity) for every array, in the order they lie in storage.
-  template <typename F> void forEachArray(F&& f);
+  // Calls f(array, capacity) for every array with room for `modes` modes, in the order they
+  // lie in storage.
+  template <typename F> void forEachArray(std::size_t modes, F&& f);
 
   dsp::AlignedBlock storage; // after allocate; empty when placed in another block
 };

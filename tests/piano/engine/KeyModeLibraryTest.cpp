@@ -157,8 +157,9 @@ TEST(KeyModeLibrary, DesignedModesRenderTheSameSamples) {
 }
 
 // Only the first set is allocated at prepare; the worker allocates each spare set when it first
-// builds one, and the sets it hands out from them are whole designs. A second prepare keeps
-// the sets it has.
+// builds one. A build lays the keys one after the other, each in just the room its modes take:
+// every key of every set handed out holds exactly its own design (a key spilling into the next
+// one's room would show here). A second prepare keeps the sets it has.
 TEST(KeyModeLibrary, AllocatesTheSpareSetsWhenFirstBuilt) {
   Soundboard soundboard(embeddedBoards());
   soundboard.prepare(kRate);
@@ -169,30 +170,39 @@ TEST(KeyModeLibrary, AllocatesTheSpareSetsWhenFirstBuilt) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(library.allocatedCount(), 1) << "nothing asked for, nothing allocated";
 
+  KeyModes reference;
+  reference.allocate();
+  std::vector<float> levels(KeyModes::kMaxPartials);
+  const auto same = [](const auto& a, const auto& b, std::size_t count) {
+    return std::memcmp(a.data(), b.data(), count * sizeof(a[0])) == 0;
+  };
   // Each design in turn: sets 1 and 2 are allocated by the first two builds, then reused.
   const int expected[] = {2, 3, 3, 3};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     const KeyModeLibrary::Design design{static_cast<ModelKind>(i % 3), voicingNumber(i + 1)};
-    const KeyModes* modes = waitFor(library, 20, design);
-    ASSERT_NE(modes, nullptr);
+    ASSERT_NE(waitFor(library, 20, design), nullptr);
     EXPECT_EQ(library.allocatedCount(), expected[i]);
-    KeyModes reference;
-    reference.allocate();
-    std::vector<float> levels(KeyModes::kMaxPartials);
-    for (int n = 1; n <= static_cast<int>(levels.size()); ++n)
-      levels[static_cast<std::size_t>(n - 1)] =
-          static_cast<float>(embeddedBoards()[design.model].partialLevel(41, n));
-    PianoKey::designModes(reference, kRate, computeNote(scaleDesign(design.model), 41, 440.0),
-                          design.voicing, soundboard.bridgeCoupling(design.model, 20), levels);
-    tableRestLogs(reference);
-    ASSERT_EQ(modes->paddedCount, reference.paddedCount);
-    EXPECT_EQ(std::memcmp(modes->restLog.data(), reference.restLog.data(),
-                          reference.paddedCount * sizeof(reference.restLog[0])),
-              0);
-    EXPECT_EQ(std::memcmp(modes->inputRe.data(), reference.inputRe.data(),
-                          reference.paddedCount * sizeof(float)),
-              0);
+    for (std::size_t key = 0; key < KeyModeLibrary::kKeys; ++key) {
+      SCOPED_TRACE(key);
+      const KeyModes* modes = library.find(key, design);
+      ASSERT_NE(modes, nullptr);
+      const int note = static_cast<int>(key) + 21;
+      for (int n = 1; n <= static_cast<int>(levels.size()); ++n)
+        levels[static_cast<std::size_t>(n - 1)] =
+            static_cast<float>(embeddedBoards()[design.model].partialLevel(note, n));
+      PianoKey::designModes(reference, kRate, computeNote(scaleDesign(design.model), note, 440.0),
+                            design.voicing,
+                            soundboard.bridgeCoupling(design.model, static_cast<int>(key)), levels);
+      tableRestLogs(reference);
+      const std::size_t n = reference.paddedCount;
+      ASSERT_EQ(modes->paddedCount, n);
+      EXPECT_TRUE(same(modes->poles, reference.poles, n));
+      EXPECT_TRUE(same(modes->eigen, reference.eigen, 3 * n));
+      EXPECT_TRUE(same(modes->partialLevel, reference.partialLevel, KeyModes::kMaxPartials));
+      EXPECT_TRUE(same(modes->inputRe, reference.inputRe, n));
+      EXPECT_TRUE(same(modes->restLog, reference.restLog, n));
+    }
   }
   library.prepare(kRate, soundboard, embeddedBoards(), first);
   EXPECT_EQ(library.allocatedCount(), 3);
