@@ -99,6 +99,10 @@ float PianoProcessor::value(ParameterAt at) const noexcept {
 }
 
 void PianoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
+  // The engine designs its strings at prepare for the model and voicing it holds: the ones
+  // the parameters ask for, or it would design them twice (the stored defaults are not the
+  // engine's own values to the last bit).
+  applyDesign();
   engine->prepare(sampleRate);
   player.prepare(sampleRate);
   outputStage.prepare(sampleRate);
@@ -231,12 +235,10 @@ void PianoProcessor::handleMidi(const juce::MidiMessage& message) noexcept {
   }
 }
 
-void PianoProcessor::applyParameters() noexcept {
+void PianoProcessor::applyDesign() noexcept {
   const auto modelKind = getEffectiveModel();
   if (modelKind != engine->getModel())
     engine->setModel(modelKind);
-
-  engine->setVelocityCurve(static_cast<double>(value(paramId::velocityCurve)));
 
   Voicing voicing;
   voicing.hardness = std::pow(4.0, static_cast<double>(value(paramId::hardness)));
@@ -247,6 +249,11 @@ void PianoProcessor::applyParameters() noexcept {
   voicing.trebleDamping = static_cast<double>(value(paramId::trebleDamping));
   voicing.coupling = 1.0;
   engine->setVoicing(voicing);
+}
+
+void PianoProcessor::applyParameters() noexcept {
+  applyDesign();
+  engine->setVelocityCurve(static_cast<double>(value(paramId::velocityCurve)));
 
   perspective.soundboardAmount = value(paramId::soundboard);
   perspective.micDistance = value(paramId::micDistance);

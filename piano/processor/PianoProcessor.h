@@ -70,6 +70,8 @@ public:
   void handleMidi(const juce::MidiMessage& message) noexcept;
   // Copies every parameter value into the engine, the perspective and the output settings.
   void applyParameters() noexcept;
+  // The engine's model and voicing from the parameters (part of applyParameters).
+  void applyDesign() noexcept;
   // Hands the model, warmth and room size to the body's response synthesis.
   void timerCallback() override;
   // An open editor carries the timer's check (`carried` true): it calls timerCallback on its
