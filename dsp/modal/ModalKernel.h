@@ -42,6 +42,8 @@ struct GroupRange {
   std::size_t size() const noexcept { return count; }
   // The groups from the i-th on.
   GroupRange from(std::size_t i) const noexcept { return {offset(i), count - i}; }
+  // The first n groups.
+  GroupRange truncated(std::size_t n) const noexcept { return {first, n}; }
 };
 
 // Listed groups (the live ones of a resonator whose quiet groups are skipped).
@@ -52,6 +54,8 @@ struct GroupList {
   std::size_t size() const noexcept { return count; }
   // The groups from the i-th on.
   GroupList from(std::size_t i) const noexcept { return {offsets + i, count - i}; }
+  // The first n groups.
+  GroupList truncated(std::size_t n) const noexcept { return {offsets, n}; }
 };
 
 // ---- Drives: what enters the real parts. ----
@@ -162,6 +166,12 @@ struct ForceListDrive {
 // product first (fused on CPUs with FMA).
 enum class Reading { imag, imagThenReal, realThenImag };
 
+// Eight zeros that a readout writing its lanes loads where it would load the lanes: the sums
+// then go through the very operations of sums loaded from cleared lanes, fused alike (a sum
+// started from a known zero may be folded into its first product and fused differently).
+// Never written; not const, so that the optimiser cannot take the loads for zeros.
+alignas(32) inline float zeroLanes[kLanes] = {};
+
 // One weighted sum: weights per mode, lanes of 8 floats per sample that it is added into.
 struct Tap {
   const float* imagWeight = nullptr;
@@ -195,7 +205,7 @@ template <std::size_t K, Reading R, bool Fresh = false> struct LaneTaps {
     Sums sums;
     for (std::size_t k = 0; k < K; ++k) {
       if constexpr (Fresh)
-        sums.sum[k] = Float8{};
+        sums.sum[k] = load8(zeroLanes);
       else
         sums.sum[k] = load8(taps[k].lanes + t * kLanes);
     }
@@ -239,9 +249,7 @@ template <bool Fresh = false> struct ImagTaps {
   void end(Sums&, const Group (&groups)[G], std::size_t t, const Float8 (&b)[G]) const noexcept {
     for (std::size_t k = 0; k < count; ++k) {
       float* lane = taps[k].lanes + t * kLanes;
-      Float8 sum{};
-      if constexpr (!Fresh)
-        sum = load8(lane);
+      Float8 sum = load8(Fresh ? zeroLanes : lane);
       for (std::size_t g = 0; g < G; ++g)
         sum += load8(taps[k].imagWeight + groups[g].offset) * b[g];
       store8(lane, sum);
@@ -421,10 +429,10 @@ NORVA_HOT_KERNEL static void ring(const ModeArrays& modes, const Groups& groups,
   detail::ringFrom<T>(m, list, 0, d, r, count);
 }
 
-// As ring, but what the readout's lanes held before is never read: they are written (their
-// first kGroupsPerPass groups start from zero, as if the lanes had been cleared), so they
+// As ring, but what the readout's lanes held before is never read: they are written (the
+// first groups ring's order takes start from zero, as if the lanes had been cleared), so they
 // need not be cleared first. At least one group; the sums are the same as ring's on cleared
-// lanes, bit for bit.
+// lanes, bit for bit, a single sample taken by the same step as ring's.
 template <Turn T, class Drive, class Readout, class Groups>
 NORVA_HOT_KERNEL static void ringInto(const ModeArrays& modes, const Groups& groups,
                                       const Drive& drive, const Readout& readout,
@@ -435,6 +443,15 @@ NORVA_HOT_KERNEL static void ringInto(const ModeArrays& modes, const Groups& gro
   const Readout r = readout;
   const std::size_t n = list.size();
   const auto fresh = r.fresh();
+  if (n == 0)
+    return;
+  if (count == 1) {
+    // As ring's single step: the first group writes, the others add to what it wrote.
+    detail::stepGroups<T>(m, list.truncated(1), d, fresh);
+    if (n > 1)
+      detail::stepGroups<T>(m, list.from(1), d, r);
+    return;
+  }
   // The first pass as ring's would take it, then the rest as ring would go on.
   switch (std::min(n, detail::kGroupsPerPass)) {
   case 4:
@@ -446,17 +463,11 @@ NORVA_HOT_KERNEL static void ringInto(const ModeArrays& modes, const Groups& gro
   case 2:
     detail::ringGroups<2, T>(m, list, 0, d, fresh, count);
     break;
-  case 1:
+  default:
     detail::ringGroups<1, T>(m, list, 0, d, fresh, count);
     break;
-  default:
-    return;
   }
-  if (n <= detail::kGroupsPerPass)
-    return;
-  if (count == 1)
-    detail::stepGroups<T>(m, list.from(detail::kGroupsPerPass), d, r);
-  else
+  if (n > detail::kGroupsPerPass)
     detail::ringFrom<T>(m, list, detail::kGroupsPerPass, d, r, count);
 }
 

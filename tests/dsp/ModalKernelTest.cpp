@@ -255,10 +255,22 @@ TEST(ModalKernel, SplittingGroupsAndSamplesChangesNoBit) {
   }
 }
 
+// Whether the build rounds as the shipped one. A sanitizer's instrumentation cuts the kernel's
+// code into other pieces, and the compiler may then fuse another product of a sum with its
+// add: two instantiations of the kernel can differ there by a rounding.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kShippedRounding = false;
+#else
+constexpr bool kShippedRounding = true;
+#endif
+
 // ringInto writes lanes that hold anything as ring adds to cleared ones, bit for bit: every
 // number of groups (fewer than one pass, one, more), single samples and stretches, and both
 // kinds of readout (taps held in registers, a runtime tap list).
 TEST(ModalKernel, RingIntoWritesWhatRingAddsToClearedLanes) {
+  const auto same = [](float a, float b) {
+    return kShippedRounding ? a == b : std::abs(a - b) <= 1e-6f + 1e-5f * std::abs(a);
+  };
   for (const std::size_t groupCount : {1u, 3u, 4u, 5u, 9u})
     for (const std::size_t count : {std::size_t{1}, std::size_t{2}, kSamples}) {
       Modes added, written;
@@ -277,8 +289,12 @@ TEST(ModalKernel, RingIntoWritesWhatRingAddsToClearedLanes) {
       ringInto<Turn::cosineFirst>(written.arrays(), groups, NoDrive{},
                                   readout(written, listedWritten), count);
       for (std::size_t i = 0; i < count * kLanes; ++i) {
-        ASSERT_EQ(added.lanes0[i], written.lanes0[i]) << groupCount << " " << count << " " << i;
-        ASSERT_EQ(added.lanes1[i], written.lanes1[i]) << groupCount << " " << count << " " << i;
+        ASSERT_TRUE(same(added.lanes0[i], written.lanes0[i]))
+            << added.lanes0[i] << " " << written.lanes0[i] << ": " << groupCount << " " << count
+            << " " << i;
+        ASSERT_TRUE(same(added.lanes1[i], written.lanes1[i]))
+            << added.lanes1[i] << " " << written.lanes1[i] << ": " << groupCount << " " << count
+            << " " << i;
       }
       for (std::size_t j = 0; j < kModes; ++j)
         ASSERT_EQ(added.re[j], written.re[j]) << groupCount << " " << count << " " << j;
