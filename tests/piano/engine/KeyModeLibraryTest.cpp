@@ -66,6 +66,20 @@ std::array<std::unique_ptr<PianoEngine>, 2> designedAndAtTheStroke() {
   return engines;
 }
 
+// What a stroke of `key` designs for itself under `design`: the reference a library's set is
+// held to.
+void designReference(KeyModes& reference, const Soundboard& soundboard,
+                     const KeyModeLibrary::Design& design, std::size_t key) {
+  std::vector<float> levels(KeyModes::kMaxPartials);
+  const int note = static_cast<int>(key) + 21;
+  for (int n = 1; n <= static_cast<int>(levels.size()); ++n)
+    levels[static_cast<std::size_t>(n - 1)] =
+        static_cast<float>(embeddedBoards()[design.model].partialLevel(note, n));
+  PianoKey::designModes(reference, kRate, computeNote(scaleDesign(design.model), note, 440.0),
+                        design.voicing,
+                        soundboard.bridgeCoupling(design.model, static_cast<int>(key)), levels);
+}
+
 } // namespace
 
 TEST(KeyModeLibrary, HandsOutOnlyTheDesignAskedFor) {
@@ -80,20 +94,13 @@ TEST(KeyModeLibrary, HandsOutOnlyTheDesignAskedFor) {
   // is exactly the design of the moment, or nothing.
   KeyModes reference;
   reference.allocate();
-  std::vector<float> levels(KeyModes::kMaxPartials);
   for (int i = 0; i < 240; ++i) {
     // Each design holds for 20 looks, about 40 ms: some are built in time, some not.
     const KeyModeLibrary::Design design{static_cast<ModelKind>(i / 80), voicingNumber(i / 20)};
     const std::size_t key = static_cast<std::size_t>(i * 7 % 88);
     const KeyModes* modes = library.find(key, design);
     if (modes != nullptr) {
-      const int note = static_cast<int>(key) + 21;
-      for (int n = 1; n <= static_cast<int>(levels.size()); ++n)
-        levels[static_cast<std::size_t>(n - 1)] =
-            static_cast<float>(embeddedBoards()[design.model].partialLevel(note, n));
-      PianoKey::designModes(reference, kRate, computeNote(scaleDesign(design.model), note, 440.0),
-                            design.voicing,
-                            soundboard.bridgeCoupling(design.model, static_cast<int>(key)), levels);
+      designReference(reference, soundboard, design, key);
       ASSERT_EQ(modes->modeCount, reference.modeCount) << i;
       EXPECT_EQ(std::memcmp(modes->restRe.data(), reference.restRe.data(),
                             reference.paddedCount * sizeof(float)),
@@ -172,7 +179,6 @@ TEST(KeyModeLibrary, AllocatesTheSpareSetsWhenFirstBuilt) {
 
   KeyModes reference;
   reference.allocate();
-  std::vector<float> levels(KeyModes::kMaxPartials);
   const auto same = [](const auto& a, const auto& b, std::size_t count) {
     return std::memcmp(a.data(), b.data(), count * sizeof(a[0])) == 0;
   };
@@ -187,13 +193,7 @@ TEST(KeyModeLibrary, AllocatesTheSpareSetsWhenFirstBuilt) {
       SCOPED_TRACE(key);
       const KeyModes* modes = library.find(key, design);
       ASSERT_NE(modes, nullptr);
-      const int note = static_cast<int>(key) + 21;
-      for (int n = 1; n <= static_cast<int>(levels.size()); ++n)
-        levels[static_cast<std::size_t>(n - 1)] =
-            static_cast<float>(embeddedBoards()[design.model].partialLevel(note, n));
-      PianoKey::designModes(reference, kRate, computeNote(scaleDesign(design.model), note, 440.0),
-                            design.voicing,
-                            soundboard.bridgeCoupling(design.model, static_cast<int>(key)), levels);
+      designReference(reference, soundboard, design, key);
       tableRestLogs(reference);
       const std::size_t n = reference.paddedCount;
       ASSERT_EQ(modes->paddedCount, n);
