@@ -103,6 +103,31 @@ float ModalBank::processSample(float force) noexcept {
   return output;
 }
 
+void ModalBank::processBlock(std::span<const float> force, std::span<float> output) noexcept {
+  const std::size_t n = std::min(force.size(), output.size());
+  if (activeCount == 0) {
+    std::fill_n(output.data(), n, 0.0f);
+    return;
+  }
+  const ModeArrays modes{poleRe.data(), poleIm.data(), stateRe.data(), stateIm.data()};
+  const GroupRange groups{0, padToLanes(activeCount) / kLanes};
+  for (std::size_t start = 0; start < n; start += kChunk) {
+    const std::size_t count = std::min(kChunk, n - start);
+    // Each sample's force enters after the modes turned and were read, as in processSample.
+    const ForceInput input{force.data() + start, excitation.data()};
+    ringInto<Turn::sineFirst>(
+        modes, groups, ForceListDrive{&input, 1},
+        LaneTaps<1, Reading::imag>({Tap{outputWeight.data(), nullptr, outputLanes.data()}}), count);
+    writeLanes(outputLanes.data(), 1.0f, output.data() + start, count);
+  }
+  // The tap of the last sample: the force enters the real parts, the tap reads the imaginary.
+  float tapSum = 0.0f;
+  for (std::size_t j = 0; j < activeCount; ++j)
+    tapSum += tapWeight[j] * stateIm[j];
+  if (n > 0)
+    lastTap = tapSum;
+}
+
 void ModalBank::renderBlock(std::span<float> output, std::span<float> tapOutput) noexcept {
   const bool withTap = !tapOutput.empty() && tapOutput.size() >= output.size();
   for (std::size_t start = 0; start < output.size(); start += kChunk) {

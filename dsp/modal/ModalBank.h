@@ -40,6 +40,10 @@ public:
   void pluck(std::span<const float> values) noexcept;
   // advance() then excite(force); returns the output of the advance.
   float processSample(float force) noexcept;
+  // processSample(force[i]) for every sample, the outputs written to output[i] (as long as
+  // force); the modes ring through the kernel, whose sums are added in lanes (an order of
+  // additions of its own, not processSample's).
+  void processBlock(std::span<const float> force, std::span<float> output) noexcept;
   // Free evolution over output.size() samples, adding the output sums into `output` and,
   // when tapOutput is at least as long (it may be empty), the tap sums into `tapOutput`.
   void renderBlock(std::span<float> output, std::span<float> tapOutput) noexcept;

@@ -699,6 +699,7 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
     }
 
     const float G = kSectionGain * outputGain * outputLevel;
+    // The frame is driven by the sum of the port forces and the knocks on it.
     for (std::size_t i = 0; i < n; ++i) {
       float u = 0.0f;
       for (std::size_t p = 0; p < kPorts; ++p)
@@ -706,7 +707,11 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
       u *= inverseOutputLevel;
       if (pulsesDue)
         u += frameKnock[i];
-      const float f = frame.processSample(u) * frameGain;
+      frameDrive[i] = u;
+    }
+    frame.processBlock(span(frameDrive), span(frameOutput));
+    for (std::size_t i = 0; i < n; ++i) {
+      const float f = frameOutput[i] * frameGain;
       framePeak = std::max(framePeak, std::abs(f));
       soundboardLeft[i] = (soundboardLeft[i] + f + kActionInBoard * actionLeft[i]) * G;
       soundboardRight[i] = (soundboardRight[i] + f + kActionInBoard * actionRight[i]) * G;

@@ -206,6 +206,7 @@ private:
   float sympatheticNoiseDecay = 0.0f;
   PulseRings pulses;
   Block frameKnock{};
+  Block frameDrive{}, frameOutput{}; // the frame's force and response of a section
   std::array<Block, kZones> knockInput{};
   float knockEnergy = 0.0f;
   std::uint32_t randomState = 0x9E3779B9u;

@@ -195,3 +195,39 @@ TEST(ModalBank, RenderBlockWithoutTapStillUpdatesTheTap) {
     b.advance();
   EXPECT_NEAR(a.tap(), b.tap(), 1e-6f * std::abs(b.tap()) + 1e-12f);
 }
+
+// A driven block is processSample sample by sample, within the rounding of its other order of
+// additions: the force of each sample enters after that sample's output was read, across the
+// kernel's chunks and between calls; an empty bank writes silence.
+TEST(ModalBank, ProcessBlockIsProcessSampleSampleBySample) {
+  for (const std::size_t count : {1u, 16u, 33u}) {
+    SCOPED_TRACE(count);
+    const auto modes = manyModes(count);
+    ModalBank block, scalar;
+    for (ModalBank* bank : {&block, &scalar}) {
+      bank->prepare(kRate, count);
+      bank->setModes(modes);
+    }
+    std::vector<float> force(300), out(300, 7.0f);
+    for (std::size_t t = 0; t < force.size(); ++t)
+      force[t] = t % 50 == 0 ? 3.0f : static_cast<float>(std::sin(0.37 * static_cast<double>(t)));
+    block.processBlock({force.data(), 130}, {out.data(), 130}); // two full chunks and a tail
+    block.processBlock({force.data() + 130, 170}, {out.data() + 130, 170});
+    float peak = 0.0f;
+    std::vector<float> expected;
+    for (const float f : force) {
+      expected.push_back(scalar.processSample(f));
+      peak = std::max(peak, std::abs(expected.back()));
+    }
+    ASSERT_GT(peak, 0.0f);
+    for (std::size_t t = 0; t < out.size(); ++t)
+      ASSERT_NEAR(out[t], expected[t], 1e-5f * peak) << "sample " << t;
+    EXPECT_NEAR(block.tap(), scalar.tap(), 1e-5f * std::abs(scalar.tap()) + 1e-9f);
+  }
+  ModalBank empty;
+  empty.prepare(kRate, 4);
+  std::vector<float> force(10, 1.0f), out(10, 7.0f);
+  empty.processBlock(force, out);
+  for (const float x : out)
+    EXPECT_EQ(x, 0.0f);
+}
