@@ -158,6 +158,45 @@ TEST(PortFilters, FollowTheirPlainReferences) {
   }
 }
 
+// The ports run side by side in vectors: each port's samples are bit for bit those of its own
+// filter state run alone (BiquadState, OnePoleState), over two sections (the states carry).
+TEST(PortFilters, EachPortFiltersExactlyAsAlone) {
+  PortFilters filters;
+  const double sampleTime = 1.0 / kRate, crossover = 1171.0;
+  filters.setCrossover(crossover, sampleTime);
+  const auto c = dsp::filters::butterworthLowPass(crossover, sampleTime);
+  const float smoothing = dsp::filters::smoothingForCutoff(crossover, sampleTime);
+  std::array<dsp::filters::BiquadState, kPorts> lowAlone{};
+  std::array<dsp::filters::OnePoleState, kPorts> smoothAlone{};
+  std::array<float, kPorts> previous{}, scale{};
+  for (std::size_t p = 0; p < kPorts; ++p)
+    scale[p] = 0.25f + 0.5f * static_cast<float>(p);
+  std::uint32_t x = 4242u;
+  for (std::size_t count : {kMaxSection, std::size_t{37}}) {
+    std::array<SectionBlock, kPorts> in{}, low{}, drive{};
+    for (auto& row : in)
+      for (float& v : row) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        v = static_cast<float>(x) / 4294967296.0f - 0.5f;
+      }
+    filters.lowPass(in, low, count);
+    filters.sympatheticDrive(in, scale, drive, count);
+    for (std::size_t p = 0; p < kPorts; ++p)
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto y = static_cast<float>(lowAlone[p].process(in[p][i], c));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(low[p][i]), std::bit_cast<std::uint32_t>(y))
+            << p << " " << i;
+        const float h = in[p][i] - smoothAlone[p].smooth(in[p][i], smoothing);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(drive[p][i]),
+                  std::bit_cast<std::uint32_t>(scale[p] * (h - previous[p])))
+            << p << " " << i;
+        previous[p] = h;
+      }
+    for (auto& state : lowAlone)
+      state.settle();
+  }
+}
+
 // Every lane of the keys side by side gives the samples and states of one key filtered alone
 // (the engine's golden renders rest on it), whatever the number of keys and the length.
 TEST(KeyLanes, EachLaneFiltersExactlyAsOneKeyAlone) {
