@@ -133,6 +133,11 @@ public:
   template <typename T> static constexpr std::size_t bytesFor(std::size_t count) noexcept {
     return (count * sizeof(T) + kAlignment - 1) / kAlignment * kAlignment;
   }
+  // Bytes `buffer` takes in a block with room for `count` values.
+  template <typename T>
+  static constexpr std::size_t bytesFor(const AlignedBuffer<T>&, std::size_t count) noexcept {
+    return bytesFor<T>(count);
+  }
 
   // Replaces the storage with `bytes` uninitialised bytes, of which only the pages written
   // are ever brought into memory; buffers laid over the old storage must be laid anew.

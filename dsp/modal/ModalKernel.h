@@ -384,17 +384,16 @@ inline __attribute__((always_inline)) void stepGroups(const ModeArrays& modes, c
 // Groups rung together in one pass over the samples.
 inline constexpr std::size_t kGroupsPerPass = 4;
 
-// The groups from the i-th on, kGroupsPerPass at a time, then the remaining one to three
-// together.
+// One pass: `passGroups` (1 to kGroupsPerPass) groups from the i-th on together.
 template <Turn T, class Drive, class Readout, class Groups>
-inline __attribute__((always_inline)) void ringFrom(const ModeArrays& m, const Groups& list,
-                                                    std::size_t i, const Drive& d, const Readout& r,
-                                                    std::size_t count) noexcept {
+inline __attribute__((always_inline)) void
+ringPass(const ModeArrays& m, const Groups& list, std::size_t i, std::size_t passGroups,
+         const Drive& d, const Readout& r, std::size_t count) noexcept {
   static_assert(kGroupsPerPass == 4);
-  const std::size_t n = list.size();
-  for (; i + 4 <= n; i += 4)
+  switch (passGroups) {
+  case 4:
     detail::ringGroups<4, T>(m, list, i, d, r, count);
-  switch (n - i) {
+    break;
   case 3:
     detail::ringGroups<3, T>(m, list, i, d, r, count);
     break;
@@ -407,6 +406,18 @@ inline __attribute__((always_inline)) void ringFrom(const ModeArrays& m, const G
   default:
     break;
   }
+}
+
+// The groups from the i-th on, kGroupsPerPass at a time, then the remaining one to three
+// together.
+template <Turn T, class Drive, class Readout, class Groups>
+inline __attribute__((always_inline)) void ringFrom(const ModeArrays& m, const Groups& list,
+                                                    std::size_t i, const Drive& d, const Readout& r,
+                                                    std::size_t count) noexcept {
+  const std::size_t n = list.size();
+  for (; i + kGroupsPerPass <= n; i += kGroupsPerPass)
+    detail::ringGroups<kGroupsPerPass, T>(m, list, i, d, r, count);
+  ringPass<T>(m, list, i, n - i, d, r, count);
 }
 
 } // namespace detail
@@ -442,9 +453,9 @@ NORVA_HOT_KERNEL static void ringInto(const ModeArrays& modes, const Groups& gro
   const Drive d = drive;
   const Readout r = readout;
   const std::size_t n = list.size();
-  const auto fresh = r.fresh();
   if (n == 0)
     return;
+  const auto fresh = r.fresh();
   if (count == 1) {
     // As ring's single step: the first group writes, the others add to what it wrote.
     detail::stepGroups<T>(m, list.truncated(1), d, fresh);
@@ -453,20 +464,7 @@ NORVA_HOT_KERNEL static void ringInto(const ModeArrays& modes, const Groups& gro
     return;
   }
   // The first pass as ring's would take it, then the rest as ring would go on.
-  switch (std::min(n, detail::kGroupsPerPass)) {
-  case 4:
-    detail::ringGroups<4, T>(m, list, 0, d, fresh, count);
-    break;
-  case 3:
-    detail::ringGroups<3, T>(m, list, 0, d, fresh, count);
-    break;
-  case 2:
-    detail::ringGroups<2, T>(m, list, 0, d, fresh, count);
-    break;
-  default:
-    detail::ringGroups<1, T>(m, list, 0, d, fresh, count);
-    break;
-  }
+  detail::ringPass<T>(m, list, 0, std::min(n, detail::kGroupsPerPass), d, fresh, count);
   if (n > detail::kGroupsPerPass)
     detail::ringFrom<T>(m, list, detail::kGroupsPerPass, d, r, count);
 }

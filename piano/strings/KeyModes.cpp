@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <type_traits>
 
 namespace norva::piano {
 
@@ -92,8 +91,7 @@ std::size_t KeyModes::storageBytes(std::size_t modes) noexcept {
   std::size_t sum = 0;
   KeyModes layout;
   layout.forEachArray(modes, [&sum](auto& buffer, std::size_t count) {
-    using Value = typename std::remove_reference_t<decltype(buffer)>::value_type;
-    sum += dsp::AlignedBlock::bytesFor<Value>(count);
+    sum += dsp::AlignedBlock::bytesFor(buffer, count);
   });
   return sum;
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <type_traits>
 
 namespace norva::piano {
 
@@ -67,8 +66,7 @@ void PianoChorus::prepare(double sampleRate) {
   };
   std::size_t bytes = KeyModes::storageBytes();
   forEachArray([&bytes](auto& buffer, std::size_t count) {
-    using Value = typename std::remove_reference_t<decltype(buffer)>::value_type;
-    bytes += dsp::AlignedBlock::bytesFor<Value>(count);
+    bytes += dsp::AlignedBlock::bytesFor(buffer, count);
   });
   // Zeroed and every page in memory: the audio thread designs and copies modes into all of it
   // and must never meet a page that is not there yet.
