@@ -2,6 +2,7 @@
 
 #include "dsp/Simd.h"
 #include "dsp/modal/ModalKernel.h"
+#include "dsp/modal/ModalPowers.h"
 #include "piano/strings/ContactStep.h"
 
 #include <algorithm>
@@ -63,6 +64,8 @@ void PianoChorus::prepare(double sampleRate) {
     f(turnIm, kMaxModes);
     f(scratch, kChunk * kLanes);
     f(groupSilent, kMaxModes / kLanes);
+    f(powers, kMaxModes / kLanes * dsp::modal::PowerTable::kFloats);
+    f(tabled, kMaxModes / kLanes);
   };
   std::size_t bytes = KeyModes::storageBytes();
   forEachArray([&bytes](auto& buffer, std::size_t count) {
@@ -81,6 +84,7 @@ void PianoChorus::prepare(double sampleRate) {
   glide = glideSmoothed = 0.0;
   striking = false;
   substepsCurrent = false;
+  powersCurrent = false;
   lastTap = 0.0f;
   fused = contact::available();
 }
@@ -139,7 +143,7 @@ void PianoChorus::takeModes(std::size_t previousCount) noexcept {
   glide = glideSmoothed = 0.0;
   // The design holds the poles with the damper lifted and the weights for every string.
   const std::size_t n = paddedCount;
-  substepsCurrent = false;
+  substepsCurrent = powersCurrent = false;
   std::copy_n(design().restRe.data(), n, poleRe.data());
   std::copy_n(design().restRe.data(), n, baseRe.data());
   std::copy_n(design().restIm.data(), n, poleIm.data());
@@ -165,7 +169,7 @@ void PianoChorus::updateGains() noexcept {
 }
 
 void PianoChorus::updatePole(std::size_t j) noexcept {
-  substepsCurrent = false;
+  substepsCurrent = powersCurrent = false;
   const KeyModes& m = design();
   Complex z;
   if (turnsKnown) {
@@ -236,7 +240,7 @@ void PianoChorus::updateGlide(std::size_t samples) noexcept {
     return;
   }
   glide = target;
-  substepsCurrent = false;
+  substepsCurrent = powersCurrent = false;
   const float g = static_cast<float>(glide);
   for (std::size_t j = 0; j < modeCount; ++j) {
     const float w = g * design().phaseStep[j];
@@ -347,7 +351,12 @@ void PianoChorus::excite(float force) noexcept {
 }
 
 void PianoChorus::renderBlock(std::span<float> output) noexcept {
+  using dsp::modal::PowerTable;
   const std::size_t groups = paddedCount / kLanes;
+  if (!powersCurrent) {
+    std::fill_n(tabled.data(), groups, std::uint8_t{0});
+    powersCurrent = true;
+  }
   std::array<std::size_t, kMaxModes / kLanes> live; // the first liveCount are set
   for (std::size_t start = 0; start < output.size(); start += kChunk) {
     const std::size_t count = std::min(kChunk, output.size() - start);
@@ -358,12 +367,30 @@ void PianoChorus::renderBlock(std::span<float> output) noexcept {
     if (liveCount == 0)
       return;
 
-    // The kernel writes the scratch lanes (they are not cleared first).
+    // Whole spans of eight samples through the tabled powers of the poles (a group's table
+    // is made when it first rings after its poles moved), the rest sample by sample; both
+    // write the scratch lanes (they are not cleared first).
     const dsp::modal::GroupList liveGroups{live.data(), liveCount};
-    dsp::modal::ringInto<Turn::sineFirst>(
-        {poleRe.data(), poleIm.data(), stateRe.data(), stateIm.data()}, liveGroups, NoDrive{},
-        OutputTap({Tap{design().outputIm.data(), design().outputRe.data(), scratch.data()}}),
-        count);
+    const std::size_t whole = count - count % PowerTable::kSpan;
+    if (whole > 0) {
+      for (std::size_t i = 0; i < liveCount; ++i) {
+        const std::size_t g = live[i] / kLanes;
+        if (tabled[g] == 0) {
+          dsp::modal::tablePowers(poleRe.data(), poleIm.data(), design().outputRe.data(),
+                                  design().outputIm.data(), live[i],
+                                  powers.data() + g * PowerTable::kFloats);
+          tabled[g] = 1;
+        }
+      }
+      dsp::modal::ringByPowers(liveGroups, powers.data(), stateRe.data(), stateIm.data(),
+                               scratch.data(), whole);
+    }
+    if (whole < count)
+      dsp::modal::ringInto<Turn::sineFirst>(
+          {poleRe.data(), poleIm.data(), stateRe.data(), stateIm.data()}, liveGroups, NoDrive{},
+          OutputTap({Tap{design().outputIm.data(), design().outputRe.data(),
+                         scratch.data() + whole * kLanes}}),
+          count - whole);
 
     // Groups that have died away are silenced and skipped until the next excitation.
     dsp::modal::silenceQuietGroups(liveGroups, design().outputRe.data(), design().outputIm.data(),

@@ -157,6 +157,11 @@ private:
   int substepCount = 0;                   // the root subRe, subIm were taken with
   bool substepsCurrent = false;           // false once the poles have moved since
   bool fused = false;                     // the contact steps in one sweep (contact::step)
+  // Free ringing's tables of the poles' powers (dsp::modal::PowerTable) per group, and which
+  // groups' tables follow the current poles.
+  dsp::AlignedBuffer<float> powers;
+  dsp::AlignedBuffer<std::uint8_t> tabled;
+  bool powersCurrent = false; // false once the poles have moved since the tables were checked
 };
 
 } // namespace norva::piano

@@ -224,8 +224,9 @@ TEST(PianoChorus, ResetChorusHasNoEnergy) {
   EXPECT_EQ(c.chorus.energy(), 0.0f);
 }
 
-// Block rendering (with silent groups skipped) against a plain scalar recursion built from
-// the chorus's own poles, input and output weights.
+// Block rendering (with silent groups skipped, in blocks of any length, the damper moving
+// half way) against a plain scalar recursion built from the chorus's own poles, input and
+// output weights.
 TEST(PianoChorus, RenderBlockMatchesScalarReference) {
   for (const int key : {21, 45, 60, 90}) {
     SCOPED_TRACE(key);
@@ -241,31 +242,44 @@ TEST(PianoChorus, RenderBlockMatchesScalarReference) {
     std::vector<std::complex<double>> z(modes), pole(modes), weight(modes);
     for (std::size_t j = 0; j < modes; ++j) {
       z[j] = std::complex<double>(a.chorus.input(j)) * 30.0;
-      pole[j] = std::complex<double>(a.chorus.currentPole(j));
       weight[j] = std::complex<double>(a.chorus.outputWeight(j));
     }
+    const auto takePoles = [&] {
+      for (std::size_t j = 0; j < modes; ++j)
+        pole[j] = std::complex<double>(a.chorus.currentPole(j));
+    };
+    takePoles();
 
-    const std::size_t length = 24000;
+    const std::size_t length = 24000, half = 12000;
+    const std::size_t blocks[] = {203, 5, 64, 1, 96, 130};
     std::vector<float> block(length, 0.0f);
-    for (std::size_t start = 0; start < length; start += 200)
-      a.chorus.renderBlock({block.data() + start, std::min<std::size_t>(200, length - start)});
-
     double peak = 0.0;
     std::vector<double> expected(length);
-    for (std::size_t t = 0; t < length; ++t) {
-      double out = 0.0;
-      for (std::size_t j = 0; j < modes; ++j) {
-        z[j] *= pole[j];
-        out += weight[j].imag() * z[j].imag() + weight[j].real() * z[j].real();
+    for (std::size_t start = 0, i = 0; start < length; ++i) {
+      const std::size_t end =
+          std::min({start + blocks[i % std::size(blocks)], length, start < half ? half : length});
+      a.chorus.renderBlock({block.data() + start, end - start});
+      for (std::size_t t = start; t < end; ++t) {
+        const float stepped = b.chorus.advance();
+        double out = 0.0;
+        for (std::size_t j = 0; j < modes; ++j) {
+          z[j] *= pole[j];
+          out += weight[j].imag() * z[j].imag() + weight[j].real() * z[j].real();
+        }
+        expected[t] = out;
+        peak = std::max(peak, std::abs(out));
+        ASSERT_NEAR(stepped, out, 1e-3 * peak + 1e-4) << "sample " << t;
       }
-      expected[t] = out;
-      peak = std::max(peak, std::abs(out));
+      start = end;
+      if (start == half) {
+        a.chorus.setDamperEngagement(0.5, true);
+        b.chorus.setDamperEngagement(0.5, true);
+        takePoles();
+      }
     }
     for (std::size_t t = 0; t < length; ++t) {
-      const float stepped = b.chorus.advance();
       // Silenced groups held less than 1e-9 of weighted energy: 3e-5 in amplitude.
       ASSERT_NEAR(block[t], expected[t], 1e-3 * peak + 1e-4) << "sample " << t;
-      ASSERT_NEAR(stepped, expected[t], 1e-3 * peak + 1e-4) << "sample " << t;
     }
   }
 }
