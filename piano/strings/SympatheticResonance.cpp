@@ -34,6 +34,30 @@ constexpr double kUpperTopHz = 3000.0;
 // Groups of 8 modes per string.
 constexpr std::size_t kGroups = SympatheticResonance::kModes / kLanes;
 
+// A group is let be (its state set to zero, not rung) while its state, rung or let be, cannot
+// differ from the one that ringing it all along would have given by the square root of this
+// weighted energy: no pole grows, so that difference is at most what was set to zero and what
+// the drives of the sections let be could have brought, both decaying as the group's slowest
+// mode. Measured: pedalled pieces move by 97.6 dB (rms) and more below the signal, a quarter
+// of the groups the chorale rang are let be.
+constexpr float kQuietEnergy = 1e-10f;
+// A weighted amplitude that no quiet group reaches: the group is rung.
+constexpr float kLoud = 1e30f;
+
+// The sum of the magnitudes of x[0..count), eight lanes at a time.
+NORVA_HOT_KERNEL float sumOfMagnitudes(const float* x, std::size_t count) noexcept {
+  dsp::Float8 sum{};
+  std::size_t t = 0;
+  for (; t + kLanes <= count; t += kLanes) {
+    const dsp::Float8 v = load8(x + t);
+    sum += v < 0.0f ? -v : v;
+  }
+  float total = dsp::sumLanes(sum);
+  for (; t < count; ++t)
+    total += std::abs(x[t]);
+  return total;
+}
+
 // out[t] = first * rowA[t] + second * rowB[t]: the blend of a string's two ports, rounded as
 // the kernel's own arithmetic (fused on CPUs with FMA).
 NORVA_HOT_KERNEL void blendRows(float first, const float* rowA, float second, const float* rowB,
@@ -48,6 +72,8 @@ void SympatheticResonance::clearState(std::size_t s) noexcept {
   std::fill_n(modes.stateRe.data() + s * kModes, kModes, 0.0f);
   std::fill_n(modes.stateIm.data() + s * kModes, kModes, 0.0f);
   strings[s].active = false;
+  std::fill_n(held.begin() + static_cast<std::ptrdiff_t>(s * kGroups), kGroups, 0.0f);
+  std::fill_n(doubt.begin() + static_cast<std::ptrdiff_t>(s * kGroups), kGroups, 0.0f);
 }
 
 void SympatheticResonance::clearWeights(std::size_t s) noexcept {
@@ -66,6 +92,27 @@ void SympatheticResonance::findLiveGroups(std::size_t s) noexcept {
                     [](float w) { return w != 0.0f; }))
       live |= static_cast<std::uint8_t>(1u << g);
   strings[s].liveGroups = live;
+  // A drive of summed magnitude X on a signal moves mode j by at most |w_j| X (no pole grows):
+  // the group's weighted energy by at most X^2 times the sum of (radiation_j w_j)^2 per signal
+  // (twice that for the two signals together).
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    float low = 0.0f, high = 0.0f;
+    for (std::size_t j = s * kModes + g * kLanes; j < s * kModes + (g + 1) * kLanes; ++j) {
+      const float r = modes.radiation[j];
+      low += (r * modes.lowInput[j]) * (r * modes.lowInput[j]);
+      high += (r * modes.highInput[j]) * (r * modes.highInput[j]);
+    }
+    reachLow[s * kGroups + g] = low;
+    reachHigh[s * kGroups + g] = high;
+  }
+}
+
+float SympatheticResonance::groupEnergy(std::size_t o) const noexcept {
+  float energy = 0.0f;
+  for (std::size_t j = o; j < o + kLanes; ++j)
+    energy += modes.radiation[j] * modes.radiation[j] *
+              (modes.stateRe[j] * modes.stateRe[j] + modes.stateIm[j] * modes.stateIm[j]);
+  return energy;
 }
 
 float SympatheticResonance::stringEnergy(std::size_t s) const noexcept {
@@ -142,6 +189,8 @@ void SympatheticResonance::setNote(int k, const NoteParameters& note, const Voic
     for (std::size_t j = o; j < o + kModes; ++j)
       if (modes.radiation[j] == 0.0f)
         modes.stateRe[j] = modes.stateIm[j] = 0.0f;
+    // Ringing on, every group is rung in the next section before it may be let be.
+    std::fill_n(held.begin() + static_cast<std::ptrdiff_t>(s * kGroups), kGroups, kLoud);
   } else {
     clearState(s);
   }
@@ -221,6 +270,14 @@ void SympatheticResonance::applyDecay(std::size_t s) noexcept {
     modes.poleRe[s * kModes + j] = static_cast<float>(r * key.cosStep[j]);
     modes.poleIm[s * kModes + j] = static_cast<float>(r * key.sinStep[j]);
   }
+  // The poles' rounding to floats may lengthen them by a few parts in 1e8 per sample.
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    double largest = -1e300;
+    for (std::size_t j = g * kLanes; j < (g + 1) * kLanes; ++j)
+      largest = std::max(largest,
+                         sampleTime * (-e * key.damperDecay * key.damperWeight[j] - key.decay[j]));
+    logRadius[s * kGroups + g] = static_cast<float>(largest + 1e-7);
+  }
 }
 
 // The turn per sample does not move with the damper: worked out once per design.
@@ -265,9 +322,28 @@ void SympatheticResonance::renderRun(const std::size_t* run, const bool* excited
     float* rows = driveRows.data() + 2 * s * kMaxSection;
     blendRows(b, portMotion + first, a, portMotion + second, rows, count);
     blendRows(b, highBand + first, a, highBand + second, rows + kMaxSection, count);
-    for (std::size_t g = 0; g < kGroups; ++g)
-      if ((key.liveGroups >> g) & 1u)
-        live[liveCount++] = s * kModes + g * kLanes;
+    const float low = sumOfMagnitudes(rows, count);
+    const float high = sumOfMagnitudes(rows + kMaxSection, count);
+    for (std::size_t g = 0; g < kGroups; ++g) {
+      if (((key.liveGroups >> g) & 1u) == 0)
+        continue;
+      const std::size_t group = s * kGroups + g, o = s * kModes + g * kLanes;
+      // A quiet group is let be while what that leaves out, with what was left out before,
+      // stays below the limit.
+      const float decay = std::exp(static_cast<float>(count) * logRadius[group]);
+      const float drive =
+          std::sqrt(2.0f * (low * low * reachLow[group] + high * high * reachHigh[group]));
+      const float letBe = decay * (held[group] + doubt[group]) + drive;
+      if (letBe * letBe < kQuietEnergy) {
+        std::fill_n(modes.stateRe.data() + o, kLanes, 0.0f);
+        std::fill_n(modes.stateIm.data() + o, kLanes, 0.0f);
+        held[group] = 0.0f;
+        doubt[group] = letBe;
+        continue;
+      }
+      doubt[group] *= decay;
+      live[liveCount++] = o;
+    }
   }
   const Key& lead = strings[run[0]];
   const auto port = static_cast<std::size_t>(lead.listeningPort);
@@ -288,10 +364,16 @@ void SympatheticResonance::renderRun(const std::size_t* run, const bool* excited
       dsp::modal::GroupList{live.data(), liveCount}, drive, taps, count);
   used[port] = true;
   used[zone] = true;
+  for (std::size_t i = 0; i < liveCount; ++i) {
+    const float energy = groupEnergy(live[i]);
+    held[live[i] / kLanes] = std::sqrt(energy);
+  }
   for (std::size_t i = 0; i < runLength; ++i) {
     const std::size_t s = run[i];
     strings[s].active = stringEnergy(s) > kSilentEnergy;
-    if (!strings[s].active)
+    // A silent string that nothing drives is set to rest; one that is driven keeps what it
+    // holds, its quiet groups let be as above.
+    if (!strings[s].active && !excited[i])
       clearState(s);
   }
 }

@@ -113,13 +113,25 @@ private:
   void clearState(std::size_t s) noexcept;
   void clearWeights(std::size_t s) noexcept;
   void findLiveGroups(std::size_t s) noexcept;
+  float groupEnergy(std::size_t offset) const noexcept;
   float stringEnergy(std::size_t s) const noexcept;
   void renderRun(const std::size_t* run, const bool* excited, std::size_t runLength,
                  const float* portMotion, const float* highBand, std::size_t count) noexcept;
   bool isFree(const Key& key) const noexcept;
 
+  // Groups of 8 modes per string.
+  static constexpr std::size_t kGroupsPerString = kModes / 8;
+
   std::array<Key, kStrings> strings;
   ModeTable modes;
+  // Per group (string s's group g at s * kGroupsPerString + g), for letting quiet groups be:
+  // the weighted energy one unit of summed drive magnitude on each signal can bring into the
+  // group at most; the logarithm of its largest pole radius; the weighted amplitude of its
+  // state after it was last rung; and how far (in weighted amplitude) its state may be from
+  // the one that ringing it all along would have given.
+  std::array<float, kStrings * kGroupsPerString> reachLow{}, reachHigh{};
+  std::array<float, kStrings * kGroupsPerString> logRadius{};
+  std::array<float, kStrings * kGroupsPerString> held{}, doubt{};
   // 12 port and 4 zone accumulators of 256 samples x 8 lanes.
   dsp::AlignedBuffer<float> accumulators;
   // Per string, the two driving signals (low band, high band) of the section: 2 rows of 256.

@@ -233,3 +233,30 @@ TEST(SympatheticResonance, MatchesPlainModelStringByString) {
       ASSERT_NEAR(s.zones[i], zones[i], 1e-4 * peak) << "zone sample " << i;
   }
 }
+
+// A quiet string that a drive too weak to matter in any one section keeps pushing at its own
+// frequency must still build up its resonance: what is left out while it is let be adds up
+// and never exceeds a weighted amplitude of 1e-5 per group of modes.
+TEST(SympatheticResonance, AWeakDriveAtResonanceBuildsUpAsAStrongOne) {
+  const int key = 39; // C4: both groups of its modes ring
+  float amplitude[2] = {};
+  for (const float level : {1e-3f, 10.0f}) {
+    Strings s;
+    s.strings->setDamperEngagement(key, 0.0);
+    const double step = s.strings->key(key).phaseStep[0];
+    for (std::size_t section = 0; section < 600; ++section) {
+      for (std::size_t p = 0; p < 12; ++p)
+        for (std::size_t t = 0; t < kBlock; ++t)
+          s.motion[p * kBlock + t] =
+              level *
+              static_cast<float>(std::sin(step * static_cast<double>(section * kBlock + t)));
+      std::fill(s.high.begin(), s.high.end(), 0.0f);
+      ASSERT_TRUE(s.render());
+    }
+    amplitude[level > 1.0f ? 1 : 0] = std::sqrt(s.strings->energyOf(key)) / level;
+  }
+  ASSERT_GT(amplitude[1], 0.0f);
+  // The weak drive's string reaches a weighted amplitude of about 1.2e-4 here.
+  EXPECT_NEAR(amplitude[0] * 1e-3f, amplitude[1] * 1e-3f, 2e-5f);
+  EXPECT_GT(amplitude[0] * 1e-3f, 1e-4f);
+}
