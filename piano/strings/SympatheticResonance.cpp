@@ -322,8 +322,11 @@ void SympatheticResonance::renderRun(const std::size_t* run, const bool* excited
     float* rows = driveRows.data() + 2 * s * kMaxSection;
     blendRows(b, portMotion + first, a, portMotion + second, rows, count);
     blendRows(b, highBand + first, a, highBand + second, rows + kMaxSection, count);
-    const float low = sumOfMagnitudes(rows, count);
-    const float high = sumOfMagnitudes(rows + kMaxSection, count);
+    // The blend's summed magnitudes, at most those of its two ports' signals blended.
+    const auto lower = static_cast<std::size_t>(key.ports[0]);
+    const auto upper = static_cast<std::size_t>(key.ports[1]);
+    const float low = b * portLow[lower] + a * portLow[upper];
+    const float high = b * portHigh[lower] + a * portHigh[upper];
     for (std::size_t g = 0; g < kGroups; ++g) {
       if (((key.liveGroups >> g) & 1u) == 0)
         continue;
@@ -391,6 +394,10 @@ bool SympatheticResonance::render(bool excite, std::span<const float> motionRows
   float* zones = zoneRows.data();
   count = std::min(count, kMaxSection);
   bool rendered = false;
+  for (std::size_t p = 0; p < kPorts; ++p) {
+    portLow[p] = sumOfMagnitudes(portMotion + p * kMaxSection, count);
+    portHigh[p] = sumOfMagnitudes(highBand + p * kMaxSection, count);
+  }
   // Consecutive strings that share their port and zone are rung together.
   std::array<std::size_t, kMaxRun> run{};
   std::array<bool, kMaxRun> runExcited{};

@@ -138,6 +138,8 @@ private:
   dsp::AlignedBuffer<float> driveRows;
   std::array<bool, kPorts + kZones> used{};
   std::array<bool, kPorts> listening{};
+  // The sums of the magnitudes of each port's two driving signals over the section.
+  std::array<float, kPorts> portLow{}, portHigh{};
   double sampleTime = 1.0 / 48000.0;
   float coupling = 0.0f;
 };
