@@ -6,7 +6,7 @@ namespace {
 
 // Groups rung together in one pass: their states stay in registers, the table rows are read
 // from memory by the multiply-adds, and each sample's sum is loaded and stored once per pass.
-constexpr std::size_t kPowerGroupsPerPass = 2;
+constexpr std::size_t kPowerGroupsPerPass = 4;
 
 // G groups over `count` samples, eight at a time; a Fresh pass writes the lanes.
 template <std::size_t G, bool Fresh>
@@ -51,8 +51,12 @@ template <bool Fresh>
 inline __attribute__((always_inline)) void
 ringPowerPass(const std::size_t* offsets, std::size_t groups, const float* tables, float* stateRe,
               float* stateIm, float* lanes, std::size_t count) noexcept {
-  static_assert(kPowerGroupsPerPass == 2);
-  if (groups == 2)
+  static_assert(kPowerGroupsPerPass == 4);
+  if (groups == 4)
+    ringPowerGroups<4, Fresh>(offsets, tables, stateRe, stateIm, lanes, count);
+  else if (groups == 3)
+    ringPowerGroups<3, Fresh>(offsets, tables, stateRe, stateIm, lanes, count);
+  else if (groups == 2)
     ringPowerGroups<2, Fresh>(offsets, tables, stateRe, stateIm, lanes, count);
   else if (groups == 1)
     ringPowerGroups<1, Fresh>(offsets, tables, stateRe, stateIm, lanes, count);

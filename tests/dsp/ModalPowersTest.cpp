@@ -15,7 +15,7 @@ using namespace norva::dsp::modal;
 
 namespace {
 
-constexpr std::size_t kGroups = 7; // a fresh pass of two, two passes of two, then one
+constexpr std::size_t kGroups = 9; // a fresh pass of four, a pass of four, then one
 constexpr std::size_t kModes = kGroups * kLanes;
 
 // Free modes from a slowly decaying bass partial to a quickly decaying one near Nyquist, each
@@ -70,7 +70,7 @@ TEST(ModalPowers, RingsAsTheRecursionSampleBySample) {
   for (const std::size_t count : {std::size_t{8}, std::size_t{64}, std::size_t{256}}) {
     SCOPED_TRACE(count);
     FreeModes m(static_cast<unsigned>(count));
-    const std::vector<std::size_t> offsets{40, 0, 16, 48, 8, 32, 24};
+    const std::vector<std::size_t> offsets{40, 0, 16, 64, 48, 8, 32, 56, 24};
     std::vector<std::complex<double>> expectedState(kModes);
     const std::vector<double> expected = reference(m, offsets, count, expectedState);
 
