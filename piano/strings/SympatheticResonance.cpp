@@ -38,7 +38,7 @@ constexpr std::size_t kGroups = SympatheticResonance::kModes / kLanes;
 // differ from the one that ringing it all along would have given by the square root of this
 // weighted energy: no pole grows, so that difference is at most what was set to zero and what
 // the drives of the sections let be could have brought, both decaying as the group's slowest
-// mode. Measured: pedalled pieces move by 97.6 dB (rms) and more below the signal, a quarter
+// mode. Measured: pedalled pieces move by 97.7 dB (rms) and more below the signal, a quarter
 // of the groups the chorale rang are let be.
 constexpr float kQuietEnergy = 1e-10f;
 // A weighted amplitude that no quiet group reaches: the group is rung.
