@@ -394,10 +394,6 @@ bool SympatheticResonance::render(bool excite, std::span<const float> motionRows
   float* zones = zoneRows.data();
   count = std::min(count, kMaxSection);
   bool rendered = false;
-  for (std::size_t p = 0; p < kPorts; ++p) {
-    portLow[p] = sumOfMagnitudes(portMotion + p * kMaxSection, count);
-    portHigh[p] = sumOfMagnitudes(highBand + p * kMaxSection, count);
-  }
   // Consecutive strings that share their port and zone are rung together.
   std::array<std::size_t, kMaxRun> run{};
   std::array<bool, kMaxRun> runExcited{};
@@ -411,6 +407,11 @@ bool SympatheticResonance::render(bool excite, std::span<const float> motionRows
     if (!rendered) {
       used.fill(false);
       rendered = true;
+      // What the ports' signals can bring into quiet groups (nothing without excitation).
+      for (std::size_t p = 0; p < kPorts; ++p) {
+        portLow[p] = excite ? sumOfMagnitudes(portMotion + p * kMaxSection, count) : 0.0f;
+        portHigh[p] = excite ? sumOfMagnitudes(highBand + p * kMaxSection, count) : 0.0f;
+      }
     }
     if (runLength > 0) {
       const Key& lead = strings[run[0]];
