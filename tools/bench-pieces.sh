@@ -2,7 +2,9 @@
 # Times real pieces through norva-corvel-render (48 kHz, default settings) and, side by side,
 # through FluidSynth playing the FluidR3 General MIDI soundfont, on one core. Prints per piece
 # the audio length, the CPU time (user + system, start-up included) of each, the real-time
-# factor and the ratio of the two CPU times; each figure is the minimum of several runs.
+# factor and the ratio of the two CPU times; each figure is the minimum of several runs. The
+# last column is the ratio of the user times alone: FluidSynth reads its 148 MB soundfont into
+# memory at start-up, which some virtual machines make cost more system time than others.
 #
 #   bash tools/bench-pieces.sh [--runs N] [--renderer PATH] [MORE.mid ...]
 #
@@ -33,20 +35,21 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 core=$(($(nproc) - 1)) # one core for every run, the same one
 
-# The CPU time (user + system, seconds) of a command, run pinned to one core.
+# The CPU time of a command, run pinned to one core: user + system, then user alone (seconds).
 cpu_time() {
   /usr/bin/time -f '%U %S' -o "$out/time" taskset -c "$core" "$@" >/dev/null 2>&1
-  awk '{ printf "%.3f", $1 + $2 }' "$out/time"
+  awk '{ printf "%.3f %.3f", $1 + $2, $1 }' "$out/time"
 }
 
-# The smallest of $runs CPU times of a command.
+# The smallest of $runs CPU times of a command, and the smallest of its user times.
 best_cpu_time() {
-  local best="" t
+  local best="" user="" t
   for ((r = 0; r < runs; ++r)); do
     t=$(cpu_time "$@")
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (a == "" || b < a) ? b : a }')
+    best=$(awk -v a="$best" -v b="${t% *}" 'BEGIN { print (a == "" || b < a) ? b : a }')
+    user=$(awk -v a="$user" -v b="${t#* }" 'BEGIN { print (a == "" || b < a) ? b : a }')
   done
-  echo "$best"
+  echo "$best $user"
 }
 
 # Seconds of audio in a WAV file.
@@ -55,15 +58,16 @@ seconds() {
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), runs per figure: $runs (minimum)"
-printf '%-14s %8s %9s %8s %9s %9s %8s %7s\n' piece audio_s norva_cpu norva_x fluid_s \
-  fluid_cpu fluid_x ratio
+printf '%-14s %8s %9s %8s %9s %9s %8s %7s %10s\n' piece audio_s norva_cpu norva_x fluid_s \
+  fluid_cpu fluid_x ratio user_ratio
 for piece in "${pieces[@]}"; do
   name=$(basename "$piece" .mid)
-  norva=$(best_cpu_time "$renderer" "$piece" -o "$out/$name-norva.wav")
-  fluid=$(best_cpu_time fluidsynth -ni -F "$out/$name-fluid.wav" "$soundfont" "$piece")
+  read -r norva norva_user < <(best_cpu_time "$renderer" "$piece" -o "$out/$name-norva.wav")
+  read -r fluid fluid_user < <(best_cpu_time fluidsynth -ni -F "$out/$name-fluid.wav" "$soundfont" "$piece")
   norva_audio=$(seconds "$out/$name-norva.wav")
   fluid_audio=$(seconds "$out/$name-fluid.wav")
   awk -v n="$name" -v a="$norva_audio" -v c="$norva" -v fa="$fluid_audio" -v fc="$fluid" \
-    'BEGIN { printf "%-14s %8.1f %9.2f %7.1fx %9.1f %9.2f %7.1fx %6.2fx\n", n, a, c, a / c, fa, fc, fa / fc, c / fc }'
+    -v u="$norva_user" -v fu="$fluid_user" \
+    'BEGIN { printf "%-14s %8.1f %9.2f %7.1fx %9.1f %9.2f %7.1fx %6.2fx %9.2fx\n", n, a, c, a / c, fa, fc, fa / fc, c / fc, u / fu }'
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
