@@ -41,13 +41,16 @@ cpu_time() {
   awk '{ printf "%.3f %.3f", $1 + $2, $1 }' "$out/time"
 }
 
+# The smaller of two numbers, the second alone when the first is empty.
+smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+
 # The smallest of $runs CPU times of a command, and the smallest of its user times.
 best_cpu_time() {
   local best="" user="" t
   for ((r = 0; r < runs; ++r)); do
     t=$(cpu_time "$@")
-    best=$(awk -v a="$best" -v b="${t% *}" 'BEGIN { print (a == "" || b < a) ? b : a }')
-    user=$(awk -v a="$user" -v b="${t#* }" 'BEGIN { print (a == "" || b < a) ? b : a }')
+    best=$(smaller "$best" "${t% *}")
+    user=$(smaller "$user" "${t#* }")
   done
   echo "$best $user"
 }

@@ -34,6 +34,7 @@ public:
   void closeButtonPressed() override { juce::JUCEApplication::quit(); }
 };
 
+// The window and the silent device, nothing else.
 class IdleFloor final : public juce::JUCEApplication {
 public:
   const juce::String getApplicationName() override { return "Norva Idle Floor"; }
@@ -58,6 +59,7 @@ private:
   std::unique_ptr<EmptyWindow> window;
 };
 
+// The framework's entry point makes the app through this.
 juce::JUCEApplicationBase* createIdleFloor() {
   return new IdleFloor();
 }
