@@ -1,5 +1,6 @@
 #include "dsp/filters/Biquad.h"
 
+#include <algorithm>
 #include <complex>
 #include <numbers>
 #include <stdexcept>
@@ -138,6 +139,30 @@ BiquadCoefficients butterworthLowPass(double cutoffHz, double samplePeriod) noex
   const double d = 1.0 / (1.0 + std::sqrt(2.0) * t + t * t);
   return {t * t * d, 2.0 * t * t * d, t * t * d, 2.0 * (t * t - 1.0) * d,
           (1.0 - std::sqrt(2.0) * t + t * t) * d};
+}
+
+BiquadCoefficients matchedOnePoleLowPass(double cutoffHz, double sampleRate) noexcept {
+  // The pole by impulse invariance; the numerator from the analog magnitude squared at three
+  // frequencies, written as B0 phi0 + B1 phi1 + B2 phi2 with phi1 = sin^2(w / 2),
+  // phi0 = 1 - phi1 and phi2 = 4 phi0 phi1 (the matched second-order design).
+  const double p = std::exp(-2.0 * std::numbers::pi * cutoffHz / sampleRate);
+  const auto analog = [cutoffHz](double hz) {
+    return 1.0 / (1.0 + (hz / cutoffHz) * (hz / cutoffHz));
+  };
+  const auto denominator = [p](double w) { return 1.0 + p * p - 2.0 * p * std::cos(w); };
+  const double matchHz = std::min(0.35 * sampleRate, 16000.0);
+  const double w = 2.0 * std::numbers::pi * matchHz / sampleRate;
+  const double B0 = analog(0.0) * denominator(0.0);
+  const double B1 = analog(0.5 * sampleRate) * denominator(std::numbers::pi);
+  const double phi1 = std::sin(0.5 * w) * std::sin(0.5 * w);
+  const double phi0 = 1.0 - phi1;
+  const double B2 =
+      (analog(matchHz) * denominator(w) - B0 * phi0 - B1 * phi1) / (4.0 * phi0 * phi1);
+  const double W = 0.5 * (std::sqrt(B0) + std::sqrt(B1));
+  const double b0 = 0.5 * (W + std::sqrt(std::max(W * W + B2, 0.0)));
+  const double b1 = 0.5 * (std::sqrt(B0) - std::sqrt(B1));
+  const double b2 = b0 > 0.0 ? -B2 / (4.0 * b0) : 0.0;
+  return {b0, b1, b2, -p, 0.0};
 }
 
 BiquadCoefficientsF toFloat(const BiquadCoefficients& c) noexcept {

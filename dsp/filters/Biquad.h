@@ -83,6 +83,13 @@ BiquadCoefficients designOrPass(FilterType type, double sampleRate, double frequ
 // sample period T (t = tan(pi fc T)); the same filter as the cookbook's at q = 1/sqrt(2).
 BiquadCoefficients butterworthLowPass(double cutoffHz, double samplePeriod) noexcept;
 
+// A first-order analog low-pass 1 / (1 + s / (2 pi fc)) as a biquad whose magnitude matches
+// it at 0 Hz, at the Nyquist frequency and at min(0.35 rate, 16 kHz), with the pole mapped
+// exactly: within 0.5 dB of the analog filter up to 18 kHz at any rate from 44.1 kHz, where
+// the bilinear transform pulls it to nothing at the Nyquist frequency (5 dB too low at 20 kHz
+// for a 14 kHz corner at 48 kHz).
+BiquadCoefficients matchedOnePoleLowPass(double cutoffHz, double sampleRate) noexcept;
+
 // The coefficients rounded to single precision.
 BiquadCoefficientsF toFloat(const BiquadCoefficients& c) noexcept;
 

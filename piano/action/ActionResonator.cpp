@@ -31,6 +31,8 @@ constexpr double resonanceHeights[3] = {1.0, 0.6, 0.35};
 // a few hundred) and far above the subnormal range (1.2e-38), which a quiet mode cannot reach
 // within one chunk.
 constexpr float kQuietState = 1e-30f;
+// The rate of the contacts' roughness noise, Hz: one value per period at any sample rate.
+constexpr double kNoiseRate = 48000.0;
 
 bool positiveFinite(double x) noexcept {
   return x > 0.0 && std::isfinite(x);
@@ -81,6 +83,9 @@ bool runSlot(ActionResonator::Slot& s, float* excitation, float* step, int sampl
   const float amplitude = s.amplitudePerSample;
   const float depth = s.noiseDepth;
   std::uint32_t noiseState = s.noiseState;
+  int draws = s.noiseDraws;
+  float value = s.noiseValue;
+  const double noiseStep = s.noiseStep;
   float previous = s.previous;
   int progress = s.progress;
   int end = begin;
@@ -88,8 +93,24 @@ bool runSlot(ActionResonator::Slot& s, float* excitation, float* step, int sampl
   while (end < samples) {
     float pulse = 0.0f;
     if (progress < s.length) {
-      noiseState = action::xorshift32(noiseState);
-      const float noise = static_cast<float>(static_cast<std::int32_t>(noiseState)) * 0x1p-31f;
+      // The noise holds each value for one period of 48 kHz, and a sample takes the mean of
+      // the values over its own period: the same roughness in time at every rate (at 48 kHz,
+      // one draw a sample).
+      const double from = static_cast<double>(progress) * noiseStep;
+      const double to = static_cast<double>(progress + 1) * noiseStep;
+      double sum = 0.0;
+      for (double t = from; t < to;) {
+        const double cell = std::floor(t);
+        while (static_cast<double>(draws) <= cell) {
+          noiseState = action::xorshift32(noiseState);
+          value = static_cast<float>(static_cast<std::int32_t>(noiseState)) * 0x1p-31f;
+          ++draws;
+        }
+        const double next = std::min(to, cell + 1.0);
+        sum += (next - t) * static_cast<double>(value);
+        t = next;
+      }
+      const auto noise = static_cast<float>(sum / noiseStep);
       const float shape = 1.0f - std::cos(twoPiF * (static_cast<float>(progress) + 0.5f) / length);
       pulse = shape * amplitude * (1.0f + depth * noise);
     }
@@ -101,6 +122,8 @@ bool runSlot(ActionResonator::Slot& s, float* excitation, float* step, int sampl
     }
   }
   s.noiseState = noiseState;
+  s.noiseDraws = draws;
+  s.noiseValue = value;
   s.previous = previous;
   s.progress = progress;
 
@@ -276,7 +299,12 @@ void ActionResonator::strike(const Contact& contact, const Imprint& imprint) noe
   s.progress = 0;
   s.previous = 0.0f;
   s.amplitudePerSample = contact.amplitude / static_cast<float>(s.length);
-  s.noiseDepth = contact.roughness * std::sqrt(static_cast<float>(s.length));
+  // The roughness as at 48 kHz, where the noise is drawn a sample at a time.
+  const int referenceLength = std::max(4, samplesOf(kNoiseRate * contact.duration));
+  s.noiseDepth = contact.roughness * std::sqrt(static_cast<float>(referenceLength));
+  s.noiseDraws = 0;
+  s.noiseValue = 0.0f;
+  s.noiseStep = kNoiseRate / sampleRate;
   const std::uint32_t seed = static_cast<std::uint32_t>(contact.seed) | 1u;
   s.noiseState = seed * 0x9E3779B1u;
 

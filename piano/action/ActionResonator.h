@@ -91,8 +91,11 @@ public:
     int progress = 0;                // samples of the pulse played
     float amplitudePerSample = 0.0f; // amplitude / length
     float previous = 0.0f;           // last pulse value (the excitation is its difference)
-    float noiseDepth = 0.0f;         // roughness * sqrt(length)
+    float noiseDepth = 0.0f;         // roughness * sqrt(the length at 48 kHz)
     std::uint32_t noiseState = 1;    // xorshift state of the pulse noise
+    int noiseDraws = 0;              // noise values drawn so far
+    float noiseValue = 0.0f;         // the last value drawn
+    double noiseStep = 1.0;          // noise draws per sample: 48 kHz / the rate
     alignas(32) std::array<float, kMaxModes> weights{}; // per-mode excitation weight
   };
 

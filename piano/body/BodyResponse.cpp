@@ -1,5 +1,6 @@
 #include "piano/body/BodyResponse.h"
 
+#include "dsp/resample/BandLimited.h"
 #include "piano/board/Soundboard.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -20,6 +21,12 @@ using Complex = juce::dsp::Complex<float>;
 
 // MINSTD modulus minus one: the number of distinct draws (1 .. 2^31 - 2).
 constexpr double kDrawSpan = 2147483646.0;
+
+// The rate the responses' noise is drawn and shaped at. At any other rate the shaped noise is
+// read at that rate (band-limited), so that every rate hears the same plate and room, partial by
+// partial: filters designed anew at each rate would differ near the top of the band, and the
+// noise drawn a sample at a time would be another noise.
+constexpr double kNoiseRate = 48000.0;
 
 // A MINSTD generator (multiplier 48271, modulus 2^31 - 1) seeded with seed mod (2^31 - 1), or
 // 1 when that is 0, turned into uniform values by pairs of draws.
@@ -195,13 +202,21 @@ void requirePlateInputs(double sampleRate, double warmth) {
 std::vector<float> colouredPlate(const BoardData& board, double sampleRate, std::uint32_t seed,
                                  Colouring& colouring) {
   const std::size_t length = plateLength(sampleRate);
-  const std::vector<double> noise = whiteNoise(length, seed);
   // At most 95 % reverberant: the direct part always carries some energy.
   const double share = std::clamp(board.reverberantShare, 0.0, 0.95);
 
-  std::vector<double> plate = plateBands(board, noise, sampleRate);
+  // The reverberant part: band noise shaped at the noise rate, scaled to hold the share of the
+  // energy there. At another rate it is read at that rate and weighted by kNoiseRate / rate, so
+  // that it keeps its gain in every band beside the direct part (one sample, the same gain at
+  // every rate).
+  std::vector<double> plate =
+      plateBands(board, whiteNoise(plateLength(kNoiseRate), seed), kNoiseRate);
   const double energy = energyOf(plate);
-  const double scale = energy > 0.0 ? std::sqrt(share / energy) : 0.0;
+  double scale = energy > 0.0 ? std::sqrt(share / energy) : 0.0;
+  if (sampleRate != kNoiseRate) {
+    plate = dsp::resample::resampled(plate, kNoiseRate, sampleRate, length);
+    scale *= kNoiseRate / sampleRate;
+  }
   for (double& x : plate)
     x *= scale;
   if (length > 0)
@@ -273,21 +288,10 @@ RoomShape roomShapeFor(double size) noexcept {
 
 namespace {
 
-// One room channel, summed in `room` (resized; its earlier contents do not matter, so the
-// two channels of a stereo room share it).
-std::vector<float> roomChannel(const RoomShape& shape, double sampleRate, std::uint32_t seed,
-                               std::vector<double>& room) {
-  requireRate(sampleRate);
-  const double decay = shape.decaySeconds;
+// Adds the twelve early reflections of a room channel to `room` (as long as the response).
+void addReflections(std::vector<double>& room, const RoomShape& shape, double sampleRate,
+                    std::uint32_t seed) {
   const double preDelay = shape.preDelaySeconds;
-  if (!(decay > 0.0) || !std::isfinite(decay) || !(preDelay >= 0.0) || !std::isfinite(preDelay) ||
-      !std::isfinite(shape.lengthSeconds))
-    throw std::invalid_argument("room response: the decay must be positive, the pre-delay "
-                                "non-negative and both finite");
-  const std::size_t length = samplesIn(shape.lengthSeconds, sampleRate);
-  const std::size_t preDelaySamples = samplesIn(preDelay, sampleRate);
-  room.assign(length, 0.0);
-
   // Twelve early reflections within 50 ms of the first, fading with a 30 ms time constant,
   // alternating in sign at random.
   UniformSource reflections(seed ^ 0x5EEDu);
@@ -295,10 +299,17 @@ std::vector<float> roomChannel(const RoomShape& shape, double sampleRate, std::u
     const double tau = preDelay + 0.05 * reflections.next();
     const double index = std::floor(tau * sampleRate);
     const double sign = reflections.next() < 0.5 ? -0.6 : 0.6;
-    if (index < static_cast<double>(length))
+    if (index < static_cast<double>(room.size()))
       room[static_cast<std::size_t>(index)] += sign * std::exp(-(tau - preDelay) / 0.03);
   }
+}
 
+// Adds the late tail of a room channel to `room` (as long as the response).
+void addTail(std::vector<double>& room, const RoomShape& shape, double sampleRate,
+             std::uint32_t seed) {
+  const double decay = shape.decaySeconds;
+  const std::size_t length = room.size();
+  const std::size_t preDelaySamples = samplesIn(shape.preDelaySeconds, sampleRate);
   // Late tail: three bands of one noise (crossovers 500 Hz and 4 kHz, Butterworth q) with
   // their own decays. The noise and both filters run in one pass from sample 0.
   UniformSource noise(seed);
@@ -325,9 +336,36 @@ std::vector<float> roomChannel(const RoomShape& shape, double sampleRate, std::u
     room[i] += 0.12 * std::exp(-6.91 * k / midRate) * fadeIn * mid;
     room[i] += 0.1 * std::exp(-6.91 * k / highRate) * fadeIn * high;
   }
+}
 
+// One room channel, summed in `room` (resized; its earlier contents do not matter, so the
+// two channels of a stereo room share it).
+std::vector<float> roomChannel(const RoomShape& shape, double sampleRate, std::uint32_t seed,
+                               std::vector<double>& room) {
+  requireRate(sampleRate);
+  const double decay = shape.decaySeconds;
+  const double preDelay = shape.preDelaySeconds;
+  if (!(decay > 0.0) || !std::isfinite(decay) || !(preDelay >= 0.0) || !std::isfinite(preDelay) ||
+      !std::isfinite(shape.lengthSeconds))
+    throw std::invalid_argument("room response: the decay must be positive, the pre-delay "
+                                "non-negative and both finite");
+  const std::size_t length = samplesIn(shape.lengthSeconds, sampleRate);
+  // Unit energy at the noise rate.
+  room.assign(samplesIn(shape.lengthSeconds, kNoiseRate), 0.0);
+  addReflections(room, shape, kNoiseRate, seed);
+  addTail(room, shape, kNoiseRate, seed);
   const double energy = energyOf(room);
   const double scale = energy > 0.0 ? 1.0 / std::sqrt(energy) : 0.0;
+  if (sampleRate != kNoiseRate) {
+    // The tail shaped at the noise rate, read at this one and weighted by kNoiseRate / rate so
+    // that it keeps its gain beside the reflections, which are single samples at every rate.
+    std::vector<double> tail(room.size(), 0.0);
+    addTail(tail, shape, kNoiseRate, seed);
+    room = dsp::resample::resampled(tail, kNoiseRate, sampleRate, length);
+    for (double& x : room)
+      x *= kNoiseRate / sampleRate;
+    addReflections(room, shape, sampleRate, seed);
+  }
   std::vector<float> out(length);
   for (std::size_t i = 0; i < length; ++i)
     out[i] = static_cast<float>(room[i] * scale);
@@ -366,8 +404,9 @@ ZoneArrival zoneArrivals(const BoardData& board, int zone, BoardData::Side side,
   const double largest = std::clamp(std::floor(0.02 * sampleRate) - 1.0, 0.0,
                                     static_cast<double>(std::numeric_limits<int>::max()));
   const auto delayOf = [&](double path, double reference) {
-    const double samples = (path - reference) / c * sampleRate;
-    const double rounded = samples > 0.0 ? std::floor(samples + 0.5) : 0.0;
+    const double s48 = (path - reference) / c * 48000.0;
+    const double r48 = s48 > 0.0 ? std::floor(s48 + 0.5) : 0.0;
+    const double rounded = std::floor(r48 * sampleRate / 48000.0 + 0.5);
     return static_cast<int>(std::min(rounded, largest));
   };
   // Pressure at r metres from a baffled patch of a plate with surface mass m driven by a unit

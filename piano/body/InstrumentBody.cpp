@@ -81,8 +81,8 @@ void InstrumentBody::prepare(double newSampleRate, int maximumBlockSize) {
   arrivalDistance = -1.0f;
   tapCount = {0, 0};
 
-  lowPassG =
-      dsp::filters::onePoleGain(std::min(0.49 * newSampleRate, kPreparedCutoffHz), newSampleRate);
+  airLoss = dsp::filters::toFloat(dsp::filters::matchedOnePoleLowPass(
+      std::min(0.49 * newSampleRate, kPreparedCutoffHz), newSampleRate));
   lowPass.fill({});
   // The lid filters depend on the rate: the next movement redesigns them.
   lidDesigned = -1.0f;
@@ -212,7 +212,7 @@ InstrumentBody::Gains InstrumentBody::gainsFor(const Perspective& perspective, d
   const double cutoff = std::min(
       std::max(kCloseCutoffHz * std::pow(0.5, static_cast<double>(u)), 1.0), 0.49 * sampleRate);
   gains.cutoffHz = static_cast<float>(cutoff);
-  gains.lowPassG = dsp::filters::onePoleGain(cutoff, sampleRate);
+  gains.airLoss = dsp::filters::toFloat(dsp::filters::matchedOnePoleLowPass(cutoff, sampleRate));
   gains.room = perspective.roomAmount * (0.3f + 0.7f * u);
   gains.dry = 1.0f - 0.6f * u * perspective.roomAmount;
   return gains;
@@ -292,7 +292,7 @@ void InstrumentBody::mixZones(const PianoEngine::Section& section, std::size_t o
 bool InstrumentBody::isQuiet(const Perspective& perspective) const noexcept {
   if (maximumBlock < 1 || silentRun < delayCapacity || !plate.isQuiet() || !room.isQuiet())
     return false;
-  for (const dsp::filters::OnePoleState& filter : lowPass)
+  for (const dsp::filters::BiquadStateF& filter : lowPass)
     if (!filter.atRest())
       return false;
   // An open lid that stays open skips its filters; otherwise they must be at rest.
@@ -348,7 +348,7 @@ void InstrumentBody::processPiece(float* out0, float* out1, const PianoEngine::S
 
   updateLid(std::clamp(perspective.lidOpening, 0.0f, 1.0f), count);
   const Gains gains = gainsFor(perspective, sampleRate, lidWidth);
-  lowPassG = gains.lowPassG;
+  airLoss = gains.airLoss;
 
   // Board against direct strings, lid, air loss and width.
   const float* directLeft = section.directLeft.data() + offset;
@@ -356,7 +356,7 @@ void InstrumentBody::processPiece(float* out0, float* out1, const PianoEngine::S
   const bool lidClosing = lidPosition < kLidOpen;
   auto& [lidLeft, lidRight] = lidStates;
   auto& [lowLeft, lowRight] = lowPass;
-  const float g = lowPassG;
+  const dsp::filters::BiquadCoefficientsF& air = airLoss;
   for (int j = 0; j < count; ++j) {
     float x0 = gains.board * out0[j] + gains.direct * directLeft[j];
     float x1 = gains.board * out1[j] + gains.direct * directRight[j];
@@ -368,8 +368,8 @@ void InstrumentBody::processPiece(float* out0, float* out1, const PianoEngine::S
       x0 *= lidGain;
       x1 *= lidGain;
     }
-    const float y0 = lowLeft.lowPass(x0, g);
-    const float y1 = lowRight.lowPass(x1, g);
+    const float y0 = lowLeft.process(x0, air);
+    const float y1 = lowRight.process(x1, air);
     const float mid = (y0 + y1) * 0.5f;
     const float side = (y0 - y1) * 0.5f;
     out0[j] = mid + gains.width * side;
@@ -377,7 +377,7 @@ void InstrumentBody::processPiece(float* out0, float* out1, const PianoEngine::S
   }
   // States this small are silence; left alone they would stick just above the smallest
   // normal number and the body would never come to rest.
-  for (dsp::filters::OnePoleState& filter : lowPass)
+  for (dsp::filters::BiquadStateF& filter : lowPass)
     filter.settle();
   if (lidClosing)
     for (auto& channel : lidStates)

@@ -44,13 +44,13 @@ public:
 
   // The per-piece gains of a perspective (see gainsFor).
   struct Gains {
-    float board = 1.0f;    // weight of the board and plate pair
-    float direct = 0.0f;   // weight of the direct string pair
-    float width = 1.0f;    // side factor (1 leaves the image unchanged)
-    float cutoffHz = 0.0f; // air-loss low-pass cutoff, Hz
-    float lowPassG = 0.0f; // its one-pole gain coefficient g / (1 + g)
-    float room = 0.0f;     // weight of the room path
-    float dry = 1.0f;      // weight of the dry path
+    float board = 1.0f;                          // weight of the board and plate pair
+    float direct = 0.0f;                         // weight of the direct string pair
+    float width = 1.0f;                          // side factor (1 leaves the image unchanged)
+    float cutoffHz = 0.0f;                       // air-loss low-pass cutoff, Hz
+    dsp::filters::BiquadCoefficientsF airLoss{}; // the low-pass at that cutoff
+    float room = 0.0f;                           // weight of the room path
+    float dry = 1.0f;                            // weight of the dry path
   };
 
   InstrumentBody();
@@ -162,8 +162,8 @@ private:
   dsp::AlignedBuffer<float> plateScratch;
   dsp::AlignedBuffer<float> roomScratch;
   // Air-loss low-pass per channel and its gain coefficient.
-  std::array<dsp::filters::OnePoleState, 2> lowPass{};
-  float lowPassG = 0.0f;
+  std::array<dsp::filters::BiquadStateF, 2> lowPass{};
+  dsp::filters::BiquadCoefficientsF airLoss{};
   // Lid filters: 1600 Hz shelf, 5000 Hz shelf, 280 Hz peak; their states per channel.
   std::array<dsp::filters::BiquadCoefficientsF, 3> lidFilters{};
   std::array<std::array<dsp::filters::BiquadStateF, 3>, 2> lidStates{};

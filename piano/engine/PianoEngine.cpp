@@ -21,6 +21,8 @@ constexpr std::size_t kLentKeysPerBlock = 4;
 // the zones: the left channel (bass end) and the right (treble end) each feed the outer zone
 // of their side, the inner zone of their side and, a little, the inner zone of the other.
 constexpr float kActionKnockLevel = 0.0025f;
+// The rate the engine's levels of per-sample noises and impulses were set at, Hz.
+constexpr double kReferenceRate = 48000.0;
 constexpr float kActionOuterZone = 0.6f;
 constexpr float kActionInnerZone = 0.4f;
 constexpr float kActionCrossZone = 0.1f;
@@ -124,6 +126,8 @@ void PianoEngine::prepare(double newSampleRate) {
   // The lengths of the knock, frame, release and pedal pulses, seconds (see their callers).
   pulses.prepareShapes({kKnockPulse, kFramePulse, kThumpPulse, kLandingPulse});
   impactNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.004));
+  noiseScale = std::sqrt(newSampleRate / kReferenceRate);
+  actionKnockLevel = kActionKnockLevel * static_cast<float>(kReferenceRate / newSampleRate);
   sympatheticNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.08));
 
   direct.prepare(newSampleRate);
@@ -303,13 +307,17 @@ double PianoEngine::hammerSpeedFor(float velocity, double curve) noexcept {
   return std::pow(7.0, std::pow(static_cast<double>(std::clamp(velocity, 0.0f, 1.0f)), curve));
 }
 
-float PianoEngine::random() noexcept {
-  std::uint32_t x = randomState;
+float PianoEngine::nextUniform(std::uint32_t& state) noexcept {
+  std::uint32_t x = state;
   x ^= x << 13;
   x ^= x >> 17;
   x ^= x << 5;
-  randomState = x;
+  state = x;
   return static_cast<float>(static_cast<std::int32_t>(x) * (1.0 / 2147483648.0));
+}
+
+float PianoEngine::random() noexcept {
+  return nextUniform(randomState);
 }
 
 void PianoEngine::extendTail(double seconds) noexcept {
@@ -326,7 +334,7 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   // Excitation scale, 1 at MIDI velocity 76 (0.531422257 = 0.27 + 0.73 * (76/127)^2).
   const double s = (0.27 + 0.73 * static_cast<double>(e) * e) / 0.531422257;
   const BoardData& data = board();
-  const double r1 = random();
+  const double r1 = jitter();
   const double v = hammerSpeedFor(e, velocityCurve) * data.dynamicsSpeedFactor(note, e) *
                    (1.0 + kSpeedJitter * r1);
 
@@ -336,7 +344,7 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   stroke.unaCorda = unaCorda;
   stroke.upright = scaleDesign(model).upright;
   stroke.voicing = voicing;
-  const double r2 = random();
+  const double r2 = jitter();
   stroke.voicing.hardness *= 1.0 + kHardnessJitter * r2;
   const KeyModes* designed = nullptr;
   if (designedModes) {
@@ -374,7 +382,7 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   const auto w = data.zoneWeights(static_cast<int>(k));
   for (std::size_t z = 0; z < kZones; ++z)
     impactNoise[z] += static_cast<float>(actionNoise * inverseOutputLevel * data.hammerNoise *
-                                         w[z] * kImpactNoiseLevel * v);
+                                         w[z] * kImpactNoiseLevel * v * noiseScale);
   extendTail(kTailSeconds);
 }
 
@@ -493,7 +501,7 @@ void PianoEngine::setSustainPedal(float value) noexcept {
   const BoardData& data = board();
   const double n = actionNoise * inverseOutputLevel * data.pedalNoise;
   if (old < kPedalDown && sustain >= kPedalDown) {
-    sympatheticNoise += static_cast<float>(kPedalStringNoise * n);
+    sympatheticNoise += static_cast<float>(kPedalStringNoise * n * noiseScale);
     action.pedalDown(static_cast<float>(n), sustain);
     pulses.knock(1, kThumpPulse, kPedalDownKnock1 * kPedalKnock * n, 0.0);
     pulses.knock(2, kThumpPulse, kPedalDownKnock2 * kPedalKnock * n, 0.0);
@@ -635,7 +643,7 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
       for (Block& block : knockInput)
         std::fill_n(block.data(), n, 0.0f);
     for (std::size_t i = 0; i < n; ++i) {
-      const float L = kActionKnockLevel * actionLeft[i], R = kActionKnockLevel * actionRight[i];
+      const float L = actionKnockLevel * actionLeft[i], R = actionKnockLevel * actionRight[i];
       knockInput[0][i] += kActionOuterZone * L;
       knockInput[1][i] += kActionInnerZone * L + kActionCrossZone * R;
       knockInput[2][i] += kActionCrossZone * L + kActionInnerZone * R;
@@ -647,8 +655,8 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   }
 
   // Impact noise: each zone sounds sample by sample until its amplitude falls below the
-  // floor, and the draws go in sample order, so that the noise (and every later draw, the
-  // note-on jitter among them) does not depend on where the sections are cut.
+  // floor, and the draws go in sample order, so that the noise (and every later draw of the
+  // noises' stream) does not depend on where the sections are cut.
   std::array<std::size_t, kZones> impactLength{};
   std::size_t impactLongest = 0;
   for (std::size_t z = 0; z < kZones; ++z) {

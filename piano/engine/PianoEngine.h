@@ -126,11 +126,16 @@ public:
 
   // Hammer speed in m/s for a velocity 0..1 and curve exponent: 7^(velocity^curve).
   static double hammerSpeedFor(float velocity, double curve) noexcept;
-  // The engine's next pseudo-random value in [-1, 1).
+  // The engine's next pseudo-random value in [-1, 1): the noises' stream, drawn per sample.
   float random() noexcept;
 
 private:
   using Block = SectionBlock;
+
+  // The next value in [-1, 1) of the xorshift generator at `state`.
+  static float nextUniform(std::uint32_t& state) noexcept;
+  // The strokes' next pseudo-random value in [-1, 1).
+  float jitter() noexcept { return nextUniform(jitterState); }
 
   void updatePanning() noexcept;
   void updateSympatheticNotes(bool revoicing) noexcept;
@@ -202,6 +207,10 @@ private:
   std::array<Block, kPorts> filteredPorts{};
   std::array<float, kZones> impactNoise{};
   float impactNoiseDecay = 0.0f;
+  // sqrt(rate / 48 kHz): white noise drawn per sample keeps its level per hertz at any rate.
+  double noiseScale = 1.0;
+  // 48 kHz / rate: the action's sound, a signal, taken as knocks, which are impulses per sample.
+  float actionKnockLevel = 0.0f;
   float sympatheticNoise = 0.0f;
   float sympatheticNoiseDecay = 0.0f;
   PulseRings pulses;
@@ -210,6 +219,10 @@ private:
   std::array<Block, kZones> knockInput{};
   float knockEnergy = 0.0f;
   std::uint32_t randomState = 0x9E3779B9u;
+  // The strokes' own stream (hammer speed and hardness), apart from the noises' so that the
+  // draws of a stroke do not depend on how many samples of noise came before it, which vary
+  // with the rate.
+  std::uint32_t jitterState = 0x9E3779B9u;
   double sampleRate = 48000.0;
   std::int64_t clock = 0;           // samples rendered since prepare
   std::int64_t controlledUntil = 0; // dampers and glides are moved up to this sample

@@ -16,11 +16,11 @@ namespace norva::piano {
 // Pulse rings of the engine. Every call but prepare runs on the audio thread.
 class PulseRings {
 public:
-  // Ring length, samples.
-  static constexpr std::size_t kLength = 2048;
+  // Ring length, samples: the longest delay and pulse (6 ms and 8 ms) at 256 kHz.
+  static constexpr std::size_t kLength = 4096;
   // Pulses may reach at most this many samples ahead of the read position, so that a pulse
   // never wraps onto samples still to be read.
-  static constexpr int kReach = 1792;
+  static constexpr int kReach = 3584;
 
   // Fixes the sample rate.
   void prepare(double sampleRate) noexcept;

@@ -15,7 +15,7 @@ namespace norva::piano {
 class PulseShapes {
 public:
   static constexpr std::size_t kSlots = 4;
-  static constexpr int kMaxLength = 2048; // the engine's pulse ring
+  static constexpr int kMaxLength = 4096; // the engine's pulse ring
 
   // Sample j of the shape of length n.
   static double value(int j, int n) noexcept {

@@ -25,7 +25,7 @@ public:
   // Samples over which the glide's smoothing moves 15 % of the way to its target.
   static constexpr std::size_t kGlideBlock = 256;
   // Most sub-steps a sample can be split into while the hammer touches the strings.
-  static constexpr int kMaxSubsteps = 16;
+  static constexpr int kMaxSubsteps = 32;
 
   // Allocates every array at capacity.
   void prepare(double sampleRate);

@@ -20,9 +20,12 @@ using dsp::pi;
 // after strikePosition / frequency seconds. Bass and middle keys resolve both with one step a
 // sample; in the treble the contact lasts a few samples and the reflection returns within one,
 // so the force chattered from sample to sample and the top keys came out brighter and louder at
-// 44.1 and 48 kHz than at 192 kHz. There the sample is split into sub-steps.
-constexpr double kStepsPerContact = 32.0;   // steps over the shortest possible contact
-constexpr double kStepsPerReflection = 6.0; // steps over the near reflection's round trip
+// 44.1 and 48 kHz than at 192 kHz. There the sample is split into sub-steps. The force of a
+// step enters the strings with the next one, an error that grows with the step: at 32 steps
+// a contact the middle keys' partials above 2 kHz still came out up to 1.5 dB stronger at
+// 48 kHz than at 192 kHz; at 128 the rates agree within a few tenths of a decibel.
+constexpr double kStepsPerContact = 128.0;   // steps over the shortest possible contact
+constexpr double kStepsPerReflection = 24.0; // steps over the near reflection's round trip
 
 // The detuning in cents of each unison string: spread by `unison` around the pitch, with a
 // little per-key variation.

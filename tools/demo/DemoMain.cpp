@@ -6,6 +6,7 @@
 #include "piano/engine/PianoEngine.h"
 #include "tools/common/AudioFile.h"
 #include "tools/common/ProgressBar.h"
+#include "tools/common/SampleRates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,8 @@ struct Options {
 };
 
 void printUsage() {
-  std::puts("Usage: norva-corvel-demo [--output FILE.wav] [--rate 44100|48000|96000]\n"
+  std::puts("Usage: norva-corvel-demo [--output FILE.wav] [--rate "
+            "44100|48000|88200|96000|176400|192000]\n"
             "Strikes every key of the small grand, the upright and the concert grand in turn,\n"
             "from soft to loud (the top octave with the sustain pedal down), and writes the\n"
             "sound to FILE.wav.");
@@ -39,9 +41,9 @@ bool parse(int argc, char** argv, Options& options) {
       options.output = argv[++i];
     } else if (arg == "--rate" && i + 1 < argc) {
       options.sampleRate = std::atof(argv[++i]);
-      if (options.sampleRate != 44100.0 && options.sampleRate != 48000.0 &&
-          options.sampleRate != 96000.0) {
-        std::fprintf(stderr, "norva-corvel-demo: the sample rate must be 44100, 48000 or 96000\n");
+      if (!norva::tools::isSupportedRate(options.sampleRate)) {
+        std::fprintf(stderr, "norva-corvel-demo: the sample rate must be 44100, 48000, 88200, "
+                             "96000, 176400 or 192000\n");
         return false;
       }
     } else if (arg == "--help" || arg == "-h") {

@@ -1,5 +1,7 @@
 #include "tools/render/RenderOptions.h"
 
+#include "tools/common/SampleRates.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -58,7 +60,8 @@ const char* usageText() {
          "                           INPUT with the extension .wav); - writes a WAV stream to\n"
          "                           standard output; a FIFO or a device such as /dev/null is\n"
          "                           written in place, a symbolic link is followed\n"
-         "  -r, --rate R             sample rate: 44100, 48000 (default) or 96000\n"
+         "  -r, --rate R             sample rate: 44100, 48000 (default), 88200, 96000,\n"
+         "                           176400 or 192000\n"
          "  -f, --format F           sample format: 16, 24 (default) or float (32-bit float,\n"
          "                           WAV only); Ogg Vorbis files ignore it\n"
          "  -p, --preset NAME        a factory or user preset by name (see --list-presets)\n"
@@ -121,9 +124,8 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
         return arg + " needs a file name";
     } else if (arg == "-r" || arg == "--rate") {
       double rate = 0.0;
-      if (!needsValue(value) || !parseNumber(value, rate) ||
-          (rate != 44100.0 && rate != 48000.0 && rate != 96000.0))
-        return "the sample rate must be 44100, 48000 or 96000";
+      if (!needsValue(value) || !parseNumber(value, rate) || !norva::tools::isSupportedRate(rate))
+        return "the sample rate must be 44100, 48000, 88200, 96000, 176400 or 192000";
       options.sampleRate = rate;
     } else if (arg == "-f" || arg == "--format") {
       if (!needsValue(value))

@@ -242,14 +242,52 @@ TEST(Room, EachBandFallsAtItsOwnDecay) {
   }
 }
 
-TEST(Room, LowSampleRatesStayFiniteAndRejectNonsense) {
-  // At 8 kHz and below the 4 kHz crossover reaches Nyquist: the high band is then empty.
-  for (const double rate : {8000.0, 6000.0}) {
+// The mean power gain of a response over the band lowHz..highHz (direct DFT every 5 Hz).
+double meanPowerGainDb(const std::vector<float>& response, double rate, double lowHz,
+                       double highHz) {
+  double sum = 0.0;
+  int count = 0;
+  for (double hz = lowHz; hz <= highHz; hz += 5.0, ++count) {
+    const double m = magnitudeAt(response, hz, rate);
+    sum += m * m;
+  }
+  return 10.0 * std::log10(sum / count);
+}
+
+TEST(Responses, EveryRateHearsTheSameGainAsFortyEightKilohertz) {
+  // The noise is shaped at 48 kHz and read at the host's rate: the plate and the room keep
+  // their gain band by band, so the same piano sounds at every rate. At 8 kHz and below the
+  // room's 4 kHz crossover reaches Nyquist: the responses must still be finite.
+  const struct {
+    double lowHz, highHz;
+  } bands[] = {{300.0, 700.0}, {1000.0, 2000.0}, {2500.0, 3500.0}};
+  const std::vector<float> room48 = roomChannel(roomShapeFor(0.1), kRate, kRoomSeed);
+  const std::vector<float> plate48 =
+      plateChannel(boardData(ModelKind::smallGrand), 0.5, kRate, kPlateSeed);
+  for (const double rate : {8000.0, 44100.0, 88200.0, 96000.0, 192000.0}) {
     SCOPED_TRACE(rate);
     const std::vector<float> room = roomChannel(roomShapeFor(0.1), rate, kRoomSeed);
+    const std::vector<float> plate =
+        plateChannel(boardData(ModelKind::smallGrand), 0.5, rate, kPlateSeed);
     EXPECT_TRUE(allFinite(room));
-    EXPECT_NEAR(energyOf(room), 1.0, 1e-5);
+    EXPECT_TRUE(allFinite(plate));
+    for (const auto& band : bands) {
+      SCOPED_TRACE(band.lowHz);
+      if (band.highHz > 0.4 * rate)
+        continue;
+      EXPECT_NEAR(meanPowerGainDb(room, rate, band.lowHz, band.highHz),
+                  meanPowerGainDb(room48, kRate, band.lowHz, band.highHz), 0.3);
+      // The plate above its crossover, at the rates hosts run (at 8 kHz its high-pass at the
+      // crossover is warped by the bilinear transform).
+      if (rate >= 44100.0 && band.lowHz >= 1000.0) {
+        EXPECT_NEAR(meanPowerGainDb(plate, rate, band.lowHz, band.highHz),
+                    meanPowerGainDb(plate48, kRate, band.lowHz, band.highHz), 0.3);
+      }
+    }
   }
+}
+
+TEST(Room, RejectsNonsense) {
   EXPECT_THROW(synthesiseRoom(roomShapeFor(0.5), -48000.0, 1), std::invalid_argument);
   EXPECT_THROW(synthesiseRoom(RoomShape{0.0, 0.01, 1.0}, kRate, 1), std::invalid_argument);
   EXPECT_THROW(synthesiseRoom(RoomShape{1.0, -0.01, 1.0}, kRate, 1), std::invalid_argument);

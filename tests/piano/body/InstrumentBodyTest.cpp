@@ -156,8 +156,15 @@ TEST(InstrumentBody, PerspectiveGains) {
     EXPECT_NEAR(g.cutoffHz, c.cutoffHz, 0.01f);
     EXPECT_FLOAT_EQ(g.room, c.room);
     EXPECT_FLOAT_EQ(g.dry, c.dry);
-    const double w = std::tan(std::numbers::pi * static_cast<double>(c.cutoffHz) / c.rate);
-    EXPECT_NEAR(g.lowPassG, w / (1.0 + w), 1e-6);
+    // The air loss follows the analog one-pole at the cutoff within half a decibel.
+    for (const double hz : {1000.0, 4000.0, 8000.0, 12000.0, 16000.0}) {
+      if (hz >= 0.4 * c.rate)
+        continue;
+      const double analog = -10.0 * std::log10(1.0 + std::pow(hz / c.cutoffHz, 2.0));
+      EXPECT_NEAR(20.0 * std::log10(norva::dsp::filters::magnitudeAt(g.airLoss, c.rate, hz)),
+                  analog, 0.5)
+          << hz << " Hz";
+    }
   }
   // A closed lid narrows the image to 0.7 of its width.
   EXPECT_FLOAT_EQ(InstrumentBody::gainsFor({}, kRate, 0.7f).width, 0.7f);
