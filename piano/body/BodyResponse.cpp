@@ -400,14 +400,15 @@ ZoneArrival zoneArrivals(const BoardData& board, int zone, BoardData::Side side,
   constexpr double c = 343.0; // m/s, speed of sound in air at 20 degrees C
   constexpr double rho = 1.2; // kg/m^3, density of air
   const double m = board.surfaceMass;
-  // The longest delay the body's 20 ms delay lines hold (and an int can carry).
-  const double largest = std::clamp(std::floor(0.02 * sampleRate) - 1.0, 0.0,
-                                    static_cast<double>(std::numeric_limits<int>::max()));
+  // The longest delay the body's 20 ms delay lines hold.
+  const double largest = std::max(std::floor(0.02 * sampleRate) - 1.0, 0.0);
+  // Rounded to whole samples of the grid rate, then read at this rate.
   const auto delayOf = [&](double path, double reference) {
-    const double s48 = (path - reference) / c * 48000.0;
-    const double r48 = s48 > 0.0 ? std::floor(s48 + 0.5) : 0.0;
-    const double rounded = std::floor(r48 * sampleRate / 48000.0 + 0.5);
-    return static_cast<int>(std::min(rounded, largest));
+    const double grid = (path - reference) / c * kArrivalGridRate;
+    const double rounded = grid > 0.0 ? std::floor(grid + 0.5) : 0.0;
+    return std::min(sampleRate == kArrivalGridRate ? rounded
+                                                   : rounded * sampleRate / kArrivalGridRate,
+                    largest);
   };
   // Pressure at r metres from a baffled patch of a plate with surface mass m driven by a unit
   // force: rho / (2 pi m r). A path of no length or a massless board carries nothing.

@@ -31,17 +31,22 @@ struct RoomShape {
   double lengthSeconds = 0.605;   // s, length of the response
 };
 
-// Arrivals of one zone at one microphone side: delays in samples, linear gains. The lid
+// The arrivals' delays are whole samples at this rate, Hz, and the same times at every other:
+// the comb of the close, far and lid arrivals is then the same at every rate.
+inline constexpr double kArrivalGridRate = 48000.0;
+
+// Arrivals of one zone at one microphone side: delays in samples of the given rate (whole at
+// kArrivalGridRate and its multiples, between samples at other rates), linear gains. The lid
 // pairs are 0 when the zone has no lid reflection.
 struct ZoneArrival {
-  int closeDelay = 0;        // samples, close microphone, direct path
-  float closeGain = 0.0f;    // gain, close microphone, direct path
-  int closeLidDelay = 0;     // samples, close microphone, via the (fully open) lid
-  float closeLidGain = 0.0f; // gain, close microphone, via the lid
-  int farDelay = 0;          // samples, far microphone, direct path
-  float farGain = 0.0f;      // gain, far microphone, direct path
-  int farLidDelay = 0;       // samples, far microphone, via the (fully open) lid
-  float farLidGain = 0.0f;   // gain, far microphone, via the lid
+  double closeDelay = 0.0;    // samples, close microphone, direct path
+  float closeGain = 0.0f;     // gain, close microphone, direct path
+  double closeLidDelay = 0.0; // samples, close microphone, via the (fully open) lid
+  float closeLidGain = 0.0f;  // gain, close microphone, via the lid
+  double farDelay = 0.0;      // samples, far microphone, direct path
+  float farGain = 0.0f;       // gain, far microphone, direct path
+  double farLidDelay = 0.0;   // samples, far microphone, via the (fully open) lid
+  float farLidGain = 0.0f;    // gain, far microphone, via the lid
 };
 
 // The stereo plate response (120 ms) of a board at a warmth of 0..1 (0.5 neutral): left is

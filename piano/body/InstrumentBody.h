@@ -132,13 +132,22 @@ private:
     int delay = 0;
     float gain = 0.0f;
   };
-  static constexpr std::size_t kTapsPerSide = kZones * 4;
+  // Taps of the windowed sinc that reads an arrival falling between samples, and the delay
+  // every path of the body takes at rates where arrivals do (the sinc's reach into the past).
+  static constexpr int kFractionTaps = 12;
+  static constexpr int kFractionLatency = kFractionTaps / 2;
+  static constexpr std::size_t kTapsPerSide = kZones * 4 * kFractionTaps;
 
   void designLid() noexcept;
   void processPiece(float* out0, float* out1, const PianoEngine::Section& section,
                     std::size_t offset, int count, const BoardData& board,
                     const Perspective& perspective) noexcept;
   void mixZones(const PianoEngine::Section& section, std::size_t offset, int count) noexcept;
+  // Adds the taps of one arrival (delay in samples, possibly between samples) of a zone.
+  void addTaps(std::size_t side, int& count, int zone, double delay, float gain) noexcept;
+  // The `count` samples of `signal` delayed by `latency` samples, through the history of
+  // channel 0..3 (board left, board right, direct left, direct right).
+  const float* delayed(std::size_t channel, const float* signal, int count) noexcept;
 
   // Zone delay lines, one after the other, each lineLength long, and the shared write index.
   dsp::AlignedBuffer<float> lines;
@@ -152,6 +161,12 @@ private:
   std::array<std::array<ZoneArrival, 2>, kZones> arrivals{};
   std::array<std::array<Tap, kTapsPerSide>, 2> taps{};
   std::array<int, 2> tapCount{};
+  // Samples every path is delayed by at this rate: 0 where every arrival is a whole sample,
+  // else kFractionLatency; the last samples of the board and direct signals for that delay,
+  // and the scratch the delayed signals are read from.
+  int latency = 0;
+  std::array<std::array<float, kFractionLatency>, 4> latencyHistory{};
+  dsp::AlignedBuffer<float> latencyScratch;
   // The board and distance the arrivals were computed for.
   const BoardData* arrivalBoard = nullptr;
   float arrivalDistance = -1.0f;

@@ -32,14 +32,14 @@ constexpr double kLowestCentre = 31.25;
 constexpr double kBandRangeDb = 40.0;
 // The agreement sought in every band and for every note, and the shares of the comparisons
 // that reach it today; no comparison may stray further than the outer limits. What is left is
-// mostly the top octave at velocity 127 above 4 kHz and the comb of the zones' arrivals at
-// 44.1 and 88.2 kHz, whose delays fall between samples there.
+// mostly the top two octaves at velocity 127 above 4 kHz, where the strings alone agree and
+// the body's output does not yet.
 constexpr double kBandToleranceDb = 0.5;
 constexpr double kCentroidToleranceOctaves = 0.1;
-constexpr double kBandShareWithin = 0.96;
-constexpr double kCentroidShareWithin = 0.98;
-constexpr double kBandLimitDb = 5.0;
-constexpr double kCentroidLimitOctaves = 0.35;
+constexpr double kBandShareWithin = 0.98;
+constexpr double kCentroidShareWithin = 0.99;
+constexpr double kBandLimitDb = 3.0;
+constexpr double kCentroidLimitOctaves = 0.2;
 // The centroid counts what a listener hears: up to 20 kHz.
 constexpr double kCentroidLimitHz = 20000.0;
 
