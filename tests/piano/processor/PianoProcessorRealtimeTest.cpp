@@ -182,7 +182,7 @@ TEST(RealtimeGuard, SeesEveryBlockingLockOfTheArmedThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PianoProcessorRealtimeTest,
-                         ::testing::Values(44100.0, 48000.0, 96000.0),
+                         ::testing::Values(44100.0, 48000.0, 88200.0, 96000.0, 192000.0),
                          [](const ::testing::TestParamInfo<double>& rate) {
                            return std::to_string(static_cast<int>(rate.param));
                          });
