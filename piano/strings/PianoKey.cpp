@@ -23,9 +23,10 @@ using dsp::pi;
 // 44.1 and 48 kHz than at 192 kHz. There the sample is split into sub-steps. The force of a
 // step enters the strings with the next one, an error that grows with the step: at 32 steps
 // a contact the middle keys' partials above 2 kHz still came out up to 1.5 dB stronger at
-// 48 kHz than at 192 kHz; at 128 the rates agree within a few tenths of a decibel.
-constexpr double kStepsPerContact = 128.0;   // steps over the shortest possible contact
-constexpr double kStepsPerReflection = 24.0; // steps over the near reflection's round trip
+// 48 kHz than at 192 kHz; at 64 they agree within half a decibel (128 gains little more and
+// costs the first block of a chord twice as much again).
+constexpr double kStepsPerContact = 64.0;    // steps over the shortest possible contact
+constexpr double kStepsPerReflection = 12.0; // steps over the near reflection's round trip
 
 // The detuning in cents of each unison string: spread by `unison` around the pitch, with a
 // little per-key variation.
