@@ -3,6 +3,7 @@
 #include "dsp/MathConstants.h"
 #include "dsp/Simd.h"
 #include "dsp/modal/ModalKernel.h"
+#include "piano/model/Keyboard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +32,6 @@ constexpr double resonanceHeights[3] = {1.0, 0.6, 0.35};
 // a few hundred) and far above the subnormal range (1.2e-38), which a quiet mode cannot reach
 // within one chunk.
 constexpr float kQuietState = 1e-30f;
-// The rate of the contacts' roughness noise, Hz: one value per period at any sample rate.
-constexpr double kNoiseRate = 48000.0;
 
 bool positiveFinite(double x) noexcept {
   return x > 0.0 && std::isfinite(x);
@@ -300,11 +299,11 @@ void ActionResonator::strike(const Contact& contact, const Imprint& imprint) noe
   s.previous = 0.0f;
   s.amplitudePerSample = contact.amplitude / static_cast<float>(s.length);
   // The roughness as at 48 kHz, where the noise is drawn a sample at a time.
-  const int referenceLength = std::max(4, samplesOf(kNoiseRate * contact.duration));
+  const int referenceLength = std::max(4, samplesOf(kReferenceRate * contact.duration));
   s.noiseDepth = contact.roughness * std::sqrt(static_cast<float>(referenceLength));
   s.noiseDraws = 0;
   s.noiseValue = 0.0f;
-  s.noiseStep = kNoiseRate / sampleRate;
+  s.noiseStep = kReferenceRate / sampleRate;
   const std::uint32_t seed = static_cast<std::uint32_t>(contact.seed) | 1u;
   s.noiseState = seed * 0x9E3779B1u;
 

@@ -22,11 +22,11 @@ using Complex = juce::dsp::Complex<float>;
 // MINSTD modulus minus one: the number of distinct draws (1 .. 2^31 - 2).
 constexpr double kDrawSpan = 2147483646.0;
 
-// The rate the responses' noise is drawn and shaped at. At any other rate the shaped noise is
-// read at that rate (band-limited), so that every rate hears the same plate and room, partial by
-// partial: filters designed anew at each rate would differ near the top of the band, and the
-// noise drawn a sample at a time would be another noise.
-constexpr double kNoiseRate = 48000.0;
+// The responses' noise is drawn and shaped at the reference rate. At any other rate the shaped
+// noise is read at that rate (band-limited), so that every rate hears the same plate and room,
+// partial by partial: filters designed anew at each rate would differ near the top of the band,
+// and the noise drawn a sample at a time would be another noise.
+constexpr double kNoiseRate = kReferenceRate;
 
 // A MINSTD generator (multiplier 48271, modulus 2^31 - 1) seeded with seed mod (2^31 - 1), or
 // 1 when that is 0, turned into uniform values by pairs of draws.
@@ -404,10 +404,9 @@ ZoneArrival zoneArrivals(const BoardData& board, int zone, BoardData::Side side,
   const double largest = std::max(std::floor(0.02 * sampleRate) - 1.0, 0.0);
   // Rounded to whole samples of the grid rate, then read at this rate.
   const auto delayOf = [&](double path, double reference) {
-    const double grid = (path - reference) / c * kArrivalGridRate;
+    const double grid = (path - reference) / c * kReferenceRate;
     const double rounded = grid > 0.0 ? std::floor(grid + 0.5) : 0.0;
-    return std::min(sampleRate == kArrivalGridRate ? rounded
-                                                   : rounded * sampleRate / kArrivalGridRate,
+    return std::min(sampleRate == kReferenceRate ? rounded : rounded * sampleRate / kReferenceRate,
                     largest);
   };
   // Pressure at r metres from a baffled patch of a plate with surface mass m driven by a unit

@@ -9,6 +9,7 @@
 
 #include "dsp/filters/Biquad.h"
 #include "piano/board/BoardData.h"
+#include "piano/model/Keyboard.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -31,12 +32,9 @@ struct RoomShape {
   double lengthSeconds = 0.605;   // s, length of the response
 };
 
-// The arrivals' delays are whole samples at this rate, Hz, and the same times at every other:
-// the comb of the close, far and lid arrivals is then the same at every rate.
-inline constexpr double kArrivalGridRate = 48000.0;
-
 // Arrivals of one zone at one microphone side: delays in samples of the given rate (whole at
-// kArrivalGridRate and its multiples, between samples at other rates), linear gains. The lid
+// kReferenceRate and its multiples, the same times between samples at other rates, so that the
+// comb of the close, far and lid arrivals is the same at every rate), linear gains. The lid
 // pairs are 0 when the zone has no lid reflection.
 struct ZoneArrival {
   double closeDelay = 0.0;    // samples, close microphone, direct path

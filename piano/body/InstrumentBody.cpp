@@ -73,7 +73,7 @@ void InstrumentBody::prepare(double newSampleRate, int maximumBlockSize) {
   plateScratch.allocate(static_cast<std::size_t>(2 * scratchStride));
   roomScratch.allocate(static_cast<std::size_t>(2 * scratchStride));
   // Arrivals fall between samples unless the rate is a whole multiple of the grid's.
-  latency = std::fmod(newSampleRate, kArrivalGridRate) == 0.0 ? 0 : kFractionLatency;
+  latency = std::fmod(newSampleRate, kReferenceRate) == 0.0 ? 0 : kFractionLatency;
   for (auto& history : latencyHistory)
     history.fill(0.0f);
   latencyScratch.allocate(static_cast<std::size_t>(4 * (maximumBlock + kFractionLatency)));

@@ -21,8 +21,6 @@ constexpr std::size_t kLentKeysPerBlock = 4;
 // the zones: the left channel (bass end) and the right (treble end) each feed the outer zone
 // of their side, the inner zone of their side and, a little, the inner zone of the other.
 constexpr float kActionKnockLevel = 0.0025f;
-// The rate the engine's levels of per-sample noises and impulses were set at, Hz.
-constexpr double kReferenceRate = 48000.0;
 constexpr float kActionOuterZone = 0.6f;
 constexpr float kActionInnerZone = 0.4f;
 constexpr float kActionCrossZone = 0.1f;

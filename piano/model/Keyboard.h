@@ -18,6 +18,10 @@ inline constexpr std::size_t kPorts = 12;
 inline constexpr std::size_t kZones = 4;
 // Longest section the engine renders at once, samples (the size of every section buffer).
 inline constexpr std::size_t kMaxSection = 256;
+// The sample rate the instrument's noises and delays are laid out at, Hz: noise drawn a sample
+// at a time and the arrival of sound in whole samples at this rate, and the same in time at
+// every other rate, so that every rate sounds the same.
+inline constexpr double kReferenceRate = 48000.0;
 
 static_assert(kKeys == 88);
 
