@@ -18,7 +18,7 @@ constexpr double kPassFraction = 0.92;
 constexpr double kKaiserBeta = 8.0;
 
 // Modified Bessel function of the first kind, order 0 (series; converges fast for x <= 20).
-double besselI0(double x) {
+double besselI0(double x) noexcept {
   double sum = 1.0, term = 1.0;
   const double q = 0.25 * x * x;
   for (int k = 1; k < 50; ++k) {
@@ -31,6 +31,15 @@ double besselI0(double x) {
 }
 
 } // namespace
+
+double kaiserSinc(double x, double cutoff, double reach, double beta) noexcept {
+  const double u = x / reach;
+  if (!(u * u < 1.0))
+    return 0.0;
+  const double a = std::numbers::pi * cutoff * x;
+  const double sinc = a == 0.0 ? 1.0 : std::sin(a) / a;
+  return cutoff * sinc * besselI0(beta * std::sqrt(1.0 - u * u)) / besselI0(beta);
+}
 
 std::vector<double> resampled(const std::vector<double>& signal, double fromRate, double toRate,
                               std::size_t count) {
@@ -47,17 +56,9 @@ std::vector<double> resampled(const std::vector<double>& signal, double fromRate
   // read with linear interpolation (error below -110 dB).
   constexpr double kTableSteps = 1024.0;
   const auto tableSize = static_cast<std::size_t>(std::ceil(reach * kTableSteps)) + 2;
-  std::vector<double> kernel(tableSize, 0.0);
-  const double norm = 1.0 / besselI0(kKaiserBeta);
-  for (std::size_t i = 0; i < tableSize; ++i) {
-    const double x = static_cast<double>(i) / kTableSteps;
-    const double u = x / reach;
-    if (u >= 1.0)
-      break;
-    const double a = std::numbers::pi * c * x;
-    const double sinc = i == 0 ? 1.0 : std::sin(a) / a;
-    kernel[i] = c * sinc * besselI0(kKaiserBeta * std::sqrt(1.0 - u * u)) * norm;
-  }
+  std::vector<double> kernel(tableSize);
+  for (std::size_t i = 0; i < tableSize; ++i)
+    kernel[i] = kaiserSinc(static_cast<double>(i) / kTableSteps, c, reach, kKaiserBeta);
   const auto last = static_cast<std::ptrdiff_t>(signal.size()) - 1;
   for (std::size_t m = 0; m < count; ++m) {
     const double t = static_cast<double>(m) * step;

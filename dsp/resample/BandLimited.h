@@ -15,4 +15,9 @@ namespace norva::dsp::resample {
 std::vector<double> resampled(const std::vector<double>& signal, double fromRate, double toRate,
                               std::size_t count);
 
+// The interpolation kernel at `x` samples from its centre: cutoff * sinc(cutoff * x), cutoff a
+// fraction of the Nyquist frequency, times a Kaiser window of shape `beta` reaching `reach`
+// samples to either side (0 beyond).
+double kaiserSinc(double x, double cutoff, double reach, double beta) noexcept;
+
 } // namespace norva::dsp::resample

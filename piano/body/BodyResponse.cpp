@@ -353,14 +353,20 @@ std::vector<float> roomChannel(const RoomShape& shape, double sampleRate, std::u
   // Unit energy at the noise rate.
   room.assign(samplesIn(shape.lengthSeconds, kNoiseRate), 0.0);
   addReflections(room, shape, kNoiseRate, seed);
-  addTail(room, shape, kNoiseRate, seed);
+  std::vector<double> tail;
+  if (sampleRate == kNoiseRate) {
+    addTail(room, shape, kNoiseRate, seed);
+  } else {
+    tail.assign(room.size(), 0.0);
+    addTail(tail, shape, kNoiseRate, seed);
+    for (std::size_t i = 0; i < room.size(); ++i)
+      room[i] += tail[i];
+  }
   const double energy = energyOf(room);
   const double scale = energy > 0.0 ? 1.0 / std::sqrt(energy) : 0.0;
   if (sampleRate != kNoiseRate) {
     // The tail shaped at the noise rate, read at this one and weighted by kNoiseRate / rate so
     // that it keeps its gain beside the reflections, which are single samples at every rate.
-    std::vector<double> tail(room.size(), 0.0);
-    addTail(tail, shape, kNoiseRate, seed);
     room = dsp::resample::resampled(tail, kNoiseRate, sampleRate, length);
     for (double& x : room)
       x *= kNoiseRate / sampleRate;
@@ -406,8 +412,7 @@ ZoneArrival zoneArrivals(const BoardData& board, int zone, BoardData::Side side,
   const auto delayOf = [&](double path, double reference) {
     const double grid = (path - reference) / c * kReferenceRate;
     const double rounded = grid > 0.0 ? std::floor(grid + 0.5) : 0.0;
-    return std::min(sampleRate == kReferenceRate ? rounded : rounded * sampleRate / kReferenceRate,
-                    largest);
+    return std::min(rounded * sampleRate / kReferenceRate, largest);
   };
   // Pressure at r metres from a baffled patch of a plate with surface mass m driven by a unit
   // force: rho / (2 pi m r). A path of no length or a massless board carries nothing.

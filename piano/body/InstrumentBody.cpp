@@ -1,8 +1,9 @@
 #include "piano/body/InstrumentBody.h"
 
+#include "dsp/resample/BandLimited.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace norva::piano {
 namespace {
@@ -225,22 +226,11 @@ void InstrumentBody::addTaps(std::size_t side, int& count, int zone, double dela
   // scaled to unit gain at 0 Hz.
   constexpr double kBeta = 5.0;
   constexpr int kReach = kFractionTaps / 2;
-  const auto bessel = [](double x) {
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 30; ++k) {
-      term *= 0.25 * x * x / (static_cast<double>(k) * k);
-      sum += term;
-    }
-    return sum;
-  };
   std::array<double, kFractionTaps> kernel{};
   double total = 0.0;
   for (int i = 0; i < kFractionTaps; ++i) {
     const double t = static_cast<double>(i - kReach + 1) - fraction;
-    const double u = t / kReach;
-    const double a = std::numbers::pi * t;
-    kernel[static_cast<std::size_t>(i)] =
-        std::sin(a) / a * bessel(kBeta * std::sqrt(std::max(0.0, 1.0 - u * u)));
+    kernel[static_cast<std::size_t>(i)] = dsp::resample::kaiserSinc(t, 1.0, kReach, kBeta);
     total += kernel[static_cast<std::size_t>(i)];
   }
   for (int i = 0; i < kFractionTaps; ++i)

@@ -130,24 +130,14 @@ juce::AudioBuffer<float> render(int model, const Phrase& phrase) {
   EXPECT_TRUE(processor.getBody().responsesReady());
 
   const int total = static_cast<int>(std::lround(phrase.seconds * kRate));
-  juce::AudioBuffer<float> output(2, total);
-  juce::AudioBuffer<float> block(2, kBlock);
-  juce::MidiBuffer midi;
-  for (int start = 0; start < total; start += kBlock) {
-    const int length = std::min(kBlock, total - start);
-    midi.clear();
-    for (const auto& step : phrase.steps) {
-      const auto at = static_cast<int>(std::lround(step.seconds * kRate));
-      if (at >= start && at < start + length)
-        step.act(processor, midi, at - start);
-    }
-    block.setSize(2, length, false, false, true);
-    block.clear();
-    processor.processBlock(block, midi);
-    for (int channel = 0; channel < 2; ++channel)
-      output.copyFrom(channel, start, block, channel, 0, length);
-  }
-  return output;
+  return testing::renderInBlocks(
+      processor, total, kBlock, [&](juce::MidiBuffer& midi, int start, int length) {
+        for (const auto& step : phrase.steps) {
+          const auto at = static_cast<int>(std::lround(step.seconds * kRate));
+          if (at >= start && at < start + length)
+            step.act(processor, midi, at - start);
+        }
+      });
 }
 
 // The CPU code path the hot kernels run on (they carry an AVX2 + FMA clone).

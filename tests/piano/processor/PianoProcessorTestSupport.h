@@ -1,5 +1,5 @@
 // Helpers for the processor's tests: a processor whose user files live in a scratch folder,
-// parameter setting, and comparison of engine output.
+// parameter setting, rendering in host blocks, and comparison of engine output.
 #pragma once
 
 #include "piano/processor/PianoProcessor.h"
@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +59,28 @@ inline void setParameter(PianoProcessor& processor, const char* id, float plain)
   auto* parameter = processor.getParameterState().getParameter(id);
   ASSERT_NE(parameter, nullptr) << id;
   parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+}
+
+// Plays `total` samples through a prepared processor in host blocks of `blockSize`, as a host
+// does; `events` puts the MIDI of each block (its first sample `start`, `length` long) into the
+// block's buffer at positions within the block.
+inline juce::AudioBuffer<float>
+renderInBlocks(PianoProcessor& processor, int total, int blockSize,
+               const std::function<void(juce::MidiBuffer&, int start, int length)>& events) {
+  juce::AudioBuffer<float> output(2, total);
+  juce::AudioBuffer<float> block(2, blockSize);
+  juce::MidiBuffer midi;
+  for (int start = 0; start < total; start += blockSize) {
+    const int length = std::min(blockSize, total - start);
+    midi.clear();
+    events(midi, start, length);
+    block.setSize(2, length, false, false, true);
+    block.clear();
+    processor.processBlock(block, midi);
+    for (int channel = 0; channel < 2; ++channel)
+      output.copyFrom(channel, start, block, channel, 0, length);
+  }
+  return output;
 }
 
 // Renders `sections` engine sections of 256 samples from both engines and tells whether

@@ -22,7 +22,6 @@ namespace {
 
 using testing::setParameter;
 
-constexpr double kReferenceRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr double kNoteSeconds = 1.0;
 // Octave bands centred on 31.25 Hz .. 16 kHz.
@@ -118,22 +117,12 @@ public:
     processor.getEngine().reset();
     processor.getBody().reset();
     processor.getOutputStage().reset();
-    const int total = static_cast<int>(std::lround(kNoteSeconds * rate));
-    juce::AudioBuffer<float> output(2, total);
-    juce::AudioBuffer<float> block(2, kBlock);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < total; start += kBlock) {
-      const int length = std::min(kBlock, total - start);
-      midi.clear();
-      if (start == 0)
-        midi.addEvent(juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(velocity)), 0);
-      block.setSize(2, length, false, false, true);
-      block.clear();
-      processor.processBlock(block, midi);
-      for (int channel = 0; channel < 2; ++channel)
-        output.copyFrom(channel, start, block, channel, 0, length);
-    }
-    return output;
+    return testing::renderInBlocks(
+        processor, static_cast<int>(std::lround(kNoteSeconds * rate)), kBlock,
+        [&](juce::MidiBuffer& midi, int start, int) {
+          if (start == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(velocity)), 0);
+        });
   }
 
   const double rate;
