@@ -10,6 +10,7 @@
 #include "dsp/filters/OnePole.h"
 #include "piano/board/BoardData.h"
 #include "piano/body/BodyResponse.h"
+#include "piano/body/Perspective.h"
 #include "piano/body/ResponseConvolver.h"
 #include "piano/engine/PianoEngine.h"
 
@@ -21,15 +22,6 @@
 #include <optional>
 
 namespace norva::piano {
-
-// Where the listener stands, filled by the processor for every block.
-struct Perspective {
-  float soundboardAmount = 1.0f; // 0..1: share of the board against the direct strings
-  float micDistance = 0.35f;     // 0 close .. 1 far
-  float width = 0.7f;            // stereo width, 0.7 is the natural width
-  float roomAmount = 0.25f;      // 0..1
-  float lidOpening = 1.0f;       // 0 closed .. 1 fully open
-};
 
 // The body. `process`, `reset`, `updateLid` and `updateArrivals` run on the audio thread;
 // `prepare` while audio is stopped; `updateResponses` on the message thread (never on the

@@ -4,6 +4,7 @@
 
 #include "dsp/dynamics/Compressor.h"
 #include "dsp/filters/Biquad.h"
+#include "piano/body/OutputSettings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -17,18 +18,7 @@ namespace norva::piano {
 class OutputStage {
 public:
   // The output settings of one block, filled by the processor.
-  struct Settings {
-    float eqLowDb = 0.0f;       // low shelf gain, dB
-    float eqMidDb = 0.0f;       // mid peak gain, dB
-    float eqHighDb = 0.0f;      // high shelf gain, dB
-    bool compressorOn = false;  // compressor switch
-    float thresholdDb = -18.0f; // compressor threshold, dB
-    float ratio = 3.0f;         // compressor ratio
-    float attackMs = 15.0f;     // compressor attack, ms
-    float releaseMs = 200.0f;   // compressor release, ms
-    float makeupDb = 0.0f;      // compressor make-up gain, dB
-    float volumeDb = 0.0f;      // output volume, dB
-  };
+  using Settings = OutputSettings;
 
   // Number of tone bands (low, mid, high).
   static constexpr int kBands = 3;

@@ -288,6 +288,15 @@ void PianoEngine::setRegisterLevels(float bassDb, float trebleDb) noexcept {
   registerGainsValid = true;
 }
 
+void PianoEngine::apply(const EngineSettings& settings) noexcept {
+  setVelocityCurve(settings.velocityCurve);
+  setStereoImage(settings.width, settings.position);
+  setPerspective(settings.distance, settings.warmth);
+  setRegisterLevels(settings.bassDb, settings.trebleDb);
+  setDynamics(settings.dynamics);
+  setActionNoise(settings.actionNoise);
+}
+
 void PianoEngine::updatePanning() noexcept {
   direct.setImage(width, position);
   if (!prepared)

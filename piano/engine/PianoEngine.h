@@ -10,6 +10,7 @@
 #include "piano/engine/DamperTiming.h"
 #include "piano/engine/DirectPath.h"
 #include "piano/engine/EngineActivity.h"
+#include "piano/engine/EngineSettings.h"
 #include "piano/engine/KeyLanes.h"
 #include "piano/engine/KeyModeLibrary.h"
 #include "piano/engine/PortFilters.h"
@@ -70,6 +71,9 @@ public:
   void setBassLevel(float db) noexcept { setRegisterLevels(db, trebleLevel); }
   // Treble string level in dB (bass kept).
   void setTrebleLevel(float db) noexcept { setRegisterLevels(bassLevel, db); }
+
+  // Takes the player's settings of a block through the setters above.
+  void apply(const EngineSettings& settings) noexcept;
 
   // A key goes down (notes outside 21..108 are ignored; velocity 0..1).
   void noteOn(int note, float velocity) noexcept;

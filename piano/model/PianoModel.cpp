@@ -2,6 +2,7 @@
 
 #include "dsp/MathConstants.h"
 #include "piano/model/Keyboard.h"
+#include "piano/model/ModelRegistry.h"
 
 #include <algorithm>
 #include <array>
@@ -13,13 +14,6 @@ namespace norva::piano {
 namespace {
 
 using dsp::pi;
-
-// Scale designs indexed by ModelKind.
-constexpr std::array<ScaleDesign, 3> designs{{
-    {"Small grand", 1.45, 720.0, 0.85, 1.0, 0.95, false},
-    {"Upright", 1.15, 680.0, 0.7, 0.8, 0.8, true},
-    {"Concert grand", 2.0, 780.0, 1.0, 1.0, 1.05, false},
-}};
 
 using Breakpoint = std::pair<double, double>;
 
@@ -104,7 +98,7 @@ double damperT60(double k) {
 } // namespace
 
 const ScaleDesign& scaleDesign(ModelKind kind) {
-  return designs[static_cast<std::size_t>(kind)];
+  return modelEntry(kind).design;
 }
 
 NoteParameters computeNote(const ScaleDesign& design, int noteNumber, double referenceA) {

@@ -1,6 +1,6 @@
 #include "piano/processor/PianoParameters.h"
 
-#include "piano/model/PianoModel.h"
+#include "piano/model/ModelRegistry.h"
 
 #include <cmath>
 #include <memory>
@@ -81,8 +81,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterSpec& s
   switch (spec.kind) {
   case ParameterKind::modelChoice: {
     juce::StringArray models;
-    for (int kind = 0; kind < kModelCount; ++kind)
-      models.add(scaleDesign(static_cast<ModelKind>(kind)).name);
+    for (const ModelEntry& model : kModels)
+      models.add(model.design.name);
     return std::make_unique<juce::AudioParameterChoice>(idOf(spec.id), name, models,
                                                         static_cast<int>(spec.defaultValue));
   }

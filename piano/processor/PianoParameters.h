@@ -1,6 +1,8 @@
-// The piano's automatable parameters: ids, the table of their ranges, defaults and texts, and
-// the value texts.
+// The piano's automatable parameters: ids, the table of their ranges, defaults, texts, where
+// their values go and where the panel shows them, and the value texts.
 #pragma once
+
+#include "piano/processor/PianoSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -82,7 +84,25 @@ enum class Unit : int {
   semitones, // "semitones", translated
 };
 
-// One parameter: everything the layout, the processor and the presets need to know of it.
+// The section of the control panel that shows a parameter, in the panel's order.
+enum class PanelSection : int {
+  none, // not on the panel (the header has its own control)
+  body,
+  hammer,
+  strings,
+  touch,
+  microphone,
+  room,
+  tone,
+  compressor,
+  output,
+};
+
+// Where a parameter's plain value goes: writes it into the settings of a block.
+using Binding = void (*)(PianoSettings& settings, float value) noexcept;
+
+// One parameter: everything the layout, the processor, the panel and the presets need to know
+// of it.
 struct ParameterSpec {
   const char* id;   // the id (one of paramId)
   const char* name; // English display name, translated when the layout is built
@@ -94,6 +114,35 @@ struct ParameterSpec {
   float defaultValue = 0.0f; // plain value (a choice's index)
   ValueText text = ValueText::standard;
   Unit unit = Unit::none;
+  // Where the value goes once a block; nullptr: it is read where it is used (the transposition
+  // by every note, the room size by the response synthesis).
+  Binding bind = nullptr;
+  PanelSection section = PanelSection::none; // where the panel shows it
+  int panelRank = 0;             // its place in the section (equal ranks keep table order)
+  const char* caption = nullptr; // the panel's English caption where it is not `name`
+  const char* tooltip = nullptr; // the panel's English tooltip, if any
+
+  // This parameter with its value going through `binding`.
+  constexpr ParameterSpec to(Binding binding) const {
+    ParameterSpec spec = *this;
+    spec.bind = binding;
+    return spec;
+  }
+  // This parameter shown in a section of the panel, with an optional tooltip and place.
+  constexpr ParameterSpec shownIn(PanelSection where, const char* tip = nullptr,
+                                  int rank = 0) const {
+    ParameterSpec spec = *this;
+    spec.section = where;
+    spec.tooltip = tip;
+    spec.panelRank = rank;
+    return spec;
+  }
+  // This parameter with a caption of its own on the panel.
+  constexpr ParameterSpec captioned(const char* words) const {
+    ParameterSpec spec = *this;
+    spec.caption = words;
+    return spec;
+  }
 };
 
 namespace parameterKinds {
@@ -122,45 +171,152 @@ constexpr ParameterSpec time(const char* id, const char* name, float minimum, fl
 } // namespace parameterKinds
 
 // The piano's parameters in layout order: the processor's parameter order, the order of the
-// saved state's PARAM children and of the processor's parameter indices.
+// saved state's PARAM children and of the processor's parameter indices. Each row says where
+// its value goes and where the panel shows it; a new parameter is a new row at the end (and its
+// German texts). NEEDS_TRANS marks the English texts for the translation tables.
 inline constexpr ParameterSpec kParameterTable[] = {
-    {paramId::model, "Model", ParameterKind::modelChoice, 0.0f, 2.0f},
-    {paramId::hardness, "Hammer hardness", ParameterKind::number, -1.0f, 1.0f, 0.0f, Skew::given,
-     1.0f, 0.0f, ValueText::hardness},
-    parameterKinds::factor(paramId::hammerWidth, "Hammer width", 0.5f, 2.0f),
-    parameterKinds::factor(paramId::velocityCurve, "Velocity curve", 0.5f, 2.0f),
-    {paramId::unison, "Unison detune", ParameterKind::number, 0.0f, 4.0f, 0.01f, Skew::given, 1.0f,
-     0.2f, ValueText::standard, Unit::cents},
-    parameterKinds::factor(paramId::inharmonicity, "Inharmonicity", 0.25f, 2.0f),
-    parameterKinds::factor(paramId::sustain, "Sustain", 0.5f, 2.0f),
-    parameterKinds::factor(paramId::trebleDamping, "Treble damping", 0.25f, 4.0f),
-    parameterKinds::amount(paramId::warmth, "Warmth", 0.5f),
-    parameterKinds::amount(paramId::soundboard, "Soundboard", 1.0f),
-    parameterKinds::amount(paramId::micPosition, "Microphone position", 0.5f),
-    parameterKinds::amount(paramId::micDistance, "Microphone distance", 0.35f),
-    parameterKinds::amount(paramId::width, "Stereo width", 0.7f),
-    parameterKinds::amount(paramId::roomSize, "Room size", 0.4f),
-    parameterKinds::amount(paramId::roomAmount, "Room amount", 0.25f),
-    {paramId::transpose, "Transpose", ParameterKind::integer, -24.0f, 24.0f, 1.0f, Skew::given,
-     1.0f, 0.0f, ValueText::standard, Unit::semitones},
-    {paramId::dynamics, "Touch dynamics", ParameterKind::number, 0.5f, 2.5f, 0.01f, Skew::given,
-     1.0f, 1.4f, ValueText::factor},
-    {paramId::actionNoise, "Action noise", ParameterKind::number, 0.0f, 3.0f, 0.01f, Skew::given,
-     1.0f, 1.0f, ValueText::factor},
-    parameterKinds::level(paramId::trebleLevel, "Treble strings", -6.0f, 12.0f, 4.0f),
-    parameterKinds::level(paramId::bassLevel, "Bass strings", -12.0f, 6.0f, 0.0f),
-    {paramId::lid, "Lid", ParameterKind::lidChoice, 0.0f, 2.0f, 1.0f, Skew::given, 1.0f, 2.0f},
-    parameterKinds::level(paramId::eqLow, "Bass", -12.0f, 12.0f, 0.0f),
-    parameterKinds::level(paramId::eqMid, "Mids", -12.0f, 12.0f, 0.0f),
-    parameterKinds::level(paramId::eqHigh, "Treble", -12.0f, 12.0f, 0.0f),
-    {paramId::compOn, "Comp", ParameterKind::toggle},
-    parameterKinds::level(paramId::compThreshold, "Threshold", -40.0f, 0.0f, -18.0f),
-    {paramId::compRatio, "Ratio", ParameterKind::number, 1.0f, 10.0f, 0.1f, Skew::given, 0.5f, 3.0f,
-     ValueText::ratio},
-    parameterKinds::time(paramId::compAttack, "Attack", 1.0f, 100.0f, 15.0f),
-    parameterKinds::time(paramId::compRelease, "Release", 20.0f, 1000.0f, 200.0f),
-    parameterKinds::level(paramId::compMakeup, "Make-up", 0.0f, 18.0f, 0.0f),
-    parameterKinds::level(paramId::volume, "Volume", -24.0f, 12.0f, 0.0f),
+    ParameterSpec{paramId::model, NEEDS_TRANS("Model"), ParameterKind::modelChoice, 0.0f,
+                  static_cast<float>(kModelCount - 1)}
+        .to([](PianoSettings& s, float v) noexcept { s.model = modelOfValue(v); })
+        .shownIn(PanelSection::body),
+    ParameterSpec{paramId::hardness, NEEDS_TRANS("Hammer hardness"), ParameterKind::number, -1.0f,
+                  1.0f, 0.0f, Skew::given, 1.0f, 0.0f, ValueText::hardness}
+        .to([](PianoSettings& s, float v) noexcept {
+          s.voicing.hardness = std::pow(4.0, static_cast<double>(v));
+        })
+        .shownIn(PanelSection::hammer),
+    parameterKinds::factor(paramId::hammerWidth, NEEDS_TRANS("Hammer width"), 0.5f, 2.0f)
+        .to([](PianoSettings& s, float v) noexcept {
+          s.voicing.hammerWidth = static_cast<double>(v);
+        })
+        .shownIn(PanelSection::hammer),
+    parameterKinds::factor(paramId::velocityCurve, NEEDS_TRANS("Velocity curve"), 0.5f, 2.0f)
+        .to([](PianoSettings& s, float v) noexcept {
+          s.engine.velocityCurve = static_cast<double>(v);
+        })
+        .shownIn(PanelSection::hammer),
+    ParameterSpec{paramId::unison, NEEDS_TRANS("Unison detune"), ParameterKind::number, 0.0f, 4.0f,
+                  0.01f, Skew::given, 1.0f, 0.2f, ValueText::standard, Unit::cents}
+        .to([](PianoSettings& s, float v) noexcept { s.voicing.unison = static_cast<double>(v); })
+        .shownIn(PanelSection::strings),
+    parameterKinds::factor(paramId::inharmonicity, NEEDS_TRANS("Inharmonicity"), 0.25f, 2.0f)
+        .to([](PianoSettings& s, float v) noexcept {
+          s.voicing.inharmonicity = static_cast<double>(v);
+        })
+        .shownIn(PanelSection::strings),
+    parameterKinds::factor(paramId::sustain, NEEDS_TRANS("Sustain"), 0.5f, 2.0f)
+        .to([](PianoSettings& s, float v) noexcept { s.voicing.sustain = static_cast<double>(v); })
+        .shownIn(PanelSection::strings),
+    parameterKinds::factor(paramId::trebleDamping, NEEDS_TRANS("Treble damping"), 0.25f, 4.0f)
+        .to([](PianoSettings& s, float v) noexcept {
+          s.voicing.trebleDamping = static_cast<double>(v);
+        })
+        .shownIn(PanelSection::strings),
+    parameterKinds::amount(paramId::warmth, NEEDS_TRANS("Warmth"), 0.5f)
+        .to([](PianoSettings& s, float v) noexcept { s.engine.warmth = v; })
+        .shownIn(PanelSection::body,
+                 NEEDS_TRANS("How much the soundboard absorbs high frequencies: warm and dark to "
+                             "bright")),
+    parameterKinds::amount(paramId::soundboard, NEEDS_TRANS("Soundboard"), 1.0f)
+        .to([](PianoSettings& s, float v) noexcept { s.perspective.soundboardAmount = v; })
+        .shownIn(PanelSection::body,
+                 NEEDS_TRANS("Share of the sound that comes through the soundboard; the rest is "
+                             "the bare string")),
+    parameterKinds::amount(paramId::micPosition, NEEDS_TRANS("Microphone position"), 0.5f)
+        .to([](PianoSettings& s, float v) noexcept { s.engine.position = v; })
+        .shownIn(PanelSection::microphone),
+    parameterKinds::amount(paramId::micDistance, NEEDS_TRANS("Microphone distance"), 0.35f)
+        .to([](PianoSettings& s, float v) noexcept {
+          s.perspective.micDistance = v;
+          s.engine.distance = v;
+        })
+        .shownIn(PanelSection::microphone),
+    parameterKinds::amount(paramId::width, NEEDS_TRANS("Stereo width"), 0.7f)
+        .to([](PianoSettings& s, float v) noexcept {
+          s.perspective.width = v;
+          s.engine.width = v;
+        })
+        .shownIn(PanelSection::microphone),
+    parameterKinds::amount(paramId::roomSize, NEEDS_TRANS("Room size"), 0.4f)
+        .shownIn(PanelSection::room),
+    parameterKinds::amount(paramId::roomAmount, NEEDS_TRANS("Room amount"), 0.25f)
+        .to([](PianoSettings& s, float v) noexcept { s.perspective.roomAmount = v; })
+        .shownIn(PanelSection::room),
+    ParameterSpec{paramId::transpose, NEEDS_TRANS("Transpose"), ParameterKind::integer, -24.0f,
+                  24.0f, 1.0f, Skew::given, 1.0f, 0.0f, ValueText::standard, Unit::semitones},
+    ParameterSpec{paramId::dynamics, NEEDS_TRANS("Touch dynamics"), ParameterKind::number, 0.5f,
+                  2.5f, 0.01f, Skew::given, 1.0f, 1.4f, ValueText::factor}
+        .to([](PianoSettings& s, float v) noexcept { s.engine.dynamics = v; })
+        .shownIn(PanelSection::touch,
+                 NEEDS_TRANS("How strongly touch changes loudness and tone. Turn up if your "
+                             "keyboard sends a narrow velocity range."),
+                 4),
+    ParameterSpec{paramId::actionNoise, NEEDS_TRANS("Action noise"), ParameterKind::number, 0.0f,
+                  3.0f, 0.01f, Skew::given, 1.0f, 1.0f, ValueText::factor}
+        .to([](PianoSettings& s, float v) noexcept { s.engine.actionNoise = v; })
+        .shownIn(PanelSection::touch,
+                 NEEDS_TRANS("Loudness of the mechanics: keys knocking on the keybed, keys and "
+                             "hammers falling back, dampers and pedal. 0 turns them off."),
+                 1),
+    parameterKinds::level(paramId::trebleLevel, NEEDS_TRANS("Treble strings"), -6.0f, 12.0f, 4.0f)
+        .to([](PianoSettings& s, float v) noexcept { s.engine.trebleDb = v; })
+        .shownIn(PanelSection::touch,
+                 NEEDS_TRANS("Level of the high strings: full effect from C6 up, fading out "
+                             "towards F#4"),
+                 3),
+    parameterKinds::level(paramId::bassLevel, NEEDS_TRANS("Bass strings"), -12.0f, 6.0f, 0.0f)
+        .to([](PianoSettings& s, float v) noexcept { s.engine.bassDb = v; })
+        .shownIn(PanelSection::touch,
+                 NEEDS_TRANS("Level of the low strings: full effect up to C2, fading out towards "
+                             "C3"),
+                 2),
+    ParameterSpec{paramId::lid, NEEDS_TRANS("Lid"), ParameterKind::lidChoice, 0.0f, 2.0f, 1.0f,
+                  Skew::given, 1.0f, 2.0f}
+        .to([](PianoSettings& s, float v) noexcept {
+          s.perspective.lidOpening = lidOpeningOfValue(v);
+        })
+        .shownIn(PanelSection::touch,
+                 NEEDS_TRANS("Closed: darker, boxier, quieter and narrower. Half open: in between. "
+                             "Open: the full sound. The switch on the instrument does the same."),
+                 0),
+    parameterKinds::level(paramId::eqLow, NEEDS_TRANS("Bass"), -12.0f, 12.0f, 0.0f)
+        .to([](PianoSettings& s, float v) noexcept { s.output.eqLowDb = v; })
+        .shownIn(PanelSection::tone, NEEDS_TRANS("Shelf below 120 Hz")),
+    parameterKinds::level(paramId::eqMid, NEEDS_TRANS("Mids"), -12.0f, 12.0f, 0.0f)
+        .to([](PianoSettings& s, float v) noexcept { s.output.eqMidDb = v; })
+        .shownIn(PanelSection::tone, NEEDS_TRANS("Broad band around 900 Hz")),
+    parameterKinds::level(paramId::eqHigh, NEEDS_TRANS("Treble"), -12.0f, 12.0f, 0.0f)
+        .to([](PianoSettings& s, float v) noexcept { s.output.eqHighDb = v; })
+        .shownIn(PanelSection::tone, NEEDS_TRANS("Shelf above 3.5 kHz")),
+    ParameterSpec{paramId::compOn, NEEDS_TRANS("Comp"), ParameterKind::toggle}
+        .to([](PianoSettings& s, float v) noexcept { s.output.compressorOn = v > 0.5f; })
+        .shownIn(PanelSection::compressor,
+                 NEEDS_TRANS("Evens out loud and soft after the instrument, like on a mixing "
+                             "desk"))
+        .captioned(NEEDS_TRANS("On")),
+    parameterKinds::level(paramId::compThreshold, NEEDS_TRANS("Threshold"), -40.0f, 0.0f, -18.0f)
+        .to([](PianoSettings& s, float v) noexcept { s.output.thresholdDb = v; })
+        .shownIn(PanelSection::compressor,
+                 NEEDS_TRANS("Level above which the compressor turns down")),
+    ParameterSpec{paramId::compRatio, NEEDS_TRANS("Ratio"), ParameterKind::number, 1.0f, 10.0f,
+                  0.1f, Skew::given, 0.5f, 3.0f, ValueText::ratio}
+        .to([](PianoSettings& s, float v) noexcept { s.output.ratio = v; })
+        .shownIn(PanelSection::compressor,
+                 NEEDS_TRANS("How strongly it turns down above the threshold")),
+    parameterKinds::time(paramId::compAttack, NEEDS_TRANS("Attack"), 1.0f, 100.0f, 15.0f)
+        .to([](PianoSettings& s, float v) noexcept { s.output.attackMs = v; })
+        .shownIn(PanelSection::compressor,
+                 NEEDS_TRANS("How fast it reacts: short tames the hammer attack, long lets it "
+                             "through")),
+    parameterKinds::time(paramId::compRelease, NEEDS_TRANS("Release"), 20.0f, 1000.0f, 200.0f)
+        .to([](PianoSettings& s, float v) noexcept { s.output.releaseMs = v; })
+        .shownIn(PanelSection::compressor, NEEDS_TRANS("How fast it lets go again")),
+    parameterKinds::level(paramId::compMakeup, NEEDS_TRANS("Make-up"), 0.0f, 18.0f, 0.0f)
+        .to([](PianoSettings& s, float v) noexcept { s.output.makeupDb = v; })
+        .shownIn(PanelSection::compressor, NEEDS_TRANS("Gain after compression")),
+    parameterKinds::level(paramId::volume, NEEDS_TRANS("Volume"), -24.0f, 12.0f, 0.0f)
+        .to([](PianoSettings& s, float v) noexcept { s.output.volumeDb = v; })
+        .shownIn(PanelSection::output),
 };
 
 // Number of parameters of the piano.
@@ -189,6 +345,11 @@ consteval std::size_t parameterIndex(std::string_view id) {
 struct ParameterAt {
   std::size_t index;
   consteval ParameterAt(const char* id) : index(parameterIndex(id)) {} // NOLINT: implicit
+  // The parameter at a position of the table (which the caller keeps in range).
+  static constexpr ParameterAt of(std::size_t position) noexcept { return ParameterAt{position}; }
+
+private:
+  constexpr explicit ParameterAt(std::size_t position) noexcept : index(position) {}
 };
 
 namespace paramId {

@@ -14,9 +14,6 @@
 namespace norva::piano {
 namespace {
 
-// How far the lid is open for each choice of the `lid` parameter: closed, half open, open.
-constexpr std::array<float, 3> kLidOpening = {0.0f, 0.6f, 1.0f};
-
 // The engine's memory is aligned for its 8-lane vectors (32 bytes).
 constexpr std::size_t kEngineAlignment = std::max<std::size_t>(32, alignof(PianoEngine));
 
@@ -25,11 +22,6 @@ constexpr int kLongestChannelMessage = 3;
 
 // Release velocity given to the engine when a message carries none (MIDI's "no velocity").
 constexpr float kDefaultReleaseVelocity = 0.5f;
-
-// Rounds to the nearest integer, halves to even (the default floating-point rounding mode).
-int roundHalfEven(float value) noexcept {
-  return static_cast<int>(std::nearbyint(value));
-}
 
 } // namespace
 
@@ -102,6 +94,7 @@ void PianoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
   // The engine designs its strings at prepare for the model and voicing it holds: the ones
   // the parameters ask for, or it would design them twice (the stored defaults are not the
   // engine's own values to the last bit).
+  gatherSettings();
   applyDesign();
   engine->prepare(sampleRate);
   player.prepare(sampleRate);
@@ -165,8 +158,8 @@ void PianoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
   renderPieces(buffer, done, n - done);
 
   // A silent block through a stage at rest stays silent: the stage only takes its settings.
-  if (!(blockQuiet && outputStage.passQuiet(outputSettings)))
-    outputStage.process(buffer, n, outputSettings);
+  if (!(blockQuiet && outputStage.passQuiet(settings.output)))
+    outputStage.process(buffer, n, settings.output);
   player.renderMetronome(buffer, n);
 
   if (!buffer.hasBeenCleared())
@@ -185,13 +178,13 @@ void PianoProcessor::renderPieces(juce::AudioBuffer<float>& buffer, int start, i
     const int piece = std::min({count, maximum, static_cast<int>(engine->samplesToNextChange())});
     // Through silence (nothing sounds in the engine, nothing rings in the body) the state
     // moves on as rendering would move it, and the piece is written as silence.
-    if (quietPassing && engine->isQuiet() && body->isQuiet(perspective)) {
+    if (quietPassing && engine->isQuiet() && body->isQuiet(settings.perspective)) {
       engine->passQuiet(static_cast<std::size_t>(piece));
-      body->passQuiet(buffer, start, piece, board, perspective);
+      body->passQuiet(buffer, start, piece, board, settings.perspective);
       quietSamples += piece;
     } else {
       const auto section = engine->renderSection(static_cast<std::size_t>(piece));
-      body->process(buffer, start, piece, section, board, perspective);
+      body->process(buffer, start, piece, section, board, settings.perspective);
       blockQuiet = false;
     }
     start += piece;
@@ -235,54 +228,23 @@ void PianoProcessor::handleMidi(const juce::MidiMessage& message) noexcept {
   }
 }
 
-void PianoProcessor::applyDesign() noexcept {
-  const auto modelKind = getEffectiveModel();
-  if (modelKind != engine->getModel())
-    engine->setModel(modelKind);
+void PianoProcessor::gatherSettings() noexcept {
+  for (std::size_t i = 0; i < std::size(kParameterTable); ++i)
+    if (const Binding bind = kParameterTable[i].bind)
+      bind(settings, value(ParameterAt::of(i)));
+}
 
-  Voicing voicing;
-  voicing.hardness = std::pow(4.0, static_cast<double>(value(paramId::hardness)));
-  voicing.hammerWidth = static_cast<double>(value(paramId::hammerWidth));
-  voicing.unison = static_cast<double>(value(paramId::unison));
-  voicing.inharmonicity = static_cast<double>(value(paramId::inharmonicity));
-  voicing.sustain = static_cast<double>(value(paramId::sustain));
-  voicing.trebleDamping = static_cast<double>(value(paramId::trebleDamping));
-  voicing.coupling = 1.0;
-  engine->setVoicing(voicing);
+void PianoProcessor::applyDesign() noexcept {
+  if (settings.model != engine->getModel())
+    engine->setModel(settings.model);
+  engine->setVoicing(settings.voicing);
 }
 
 void PianoProcessor::applyParameters() noexcept {
+  gatherSettings();
   applyDesign();
-  engine->setVelocityCurve(static_cast<double>(value(paramId::velocityCurve)));
-
-  perspective.soundboardAmount = value(paramId::soundboard);
-  perspective.micDistance = value(paramId::micDistance);
-  perspective.roomAmount = value(paramId::roomAmount);
-  perspective.width = value(paramId::width);
-
-  engine->setStereoImage(value(paramId::width), value(paramId::micPosition));
-  engine->setPerspective(value(paramId::micDistance), value(paramId::warmth));
-
-  const int lidIndex = std::clamp(roundHalfEven(value(paramId::lid)), 0, 2);
-  perspective.lidOpening = kLidOpening[static_cast<std::size_t>(lidIndex)];
-
+  engine->apply(settings.engine);
   engine->setOutputGain(1.0f);
-
-  outputSettings.eqLowDb = value(paramId::eqLow);
-  outputSettings.eqMidDb = value(paramId::eqMid);
-  outputSettings.eqHighDb = value(paramId::eqHigh);
-  outputSettings.compressorOn = value(paramId::compOn) > 0.5f;
-  outputSettings.thresholdDb = value(paramId::compThreshold);
-  outputSettings.ratio = value(paramId::compRatio);
-  outputSettings.attackMs = value(paramId::compAttack);
-  outputSettings.releaseMs = value(paramId::compRelease);
-  outputSettings.makeupDb = value(paramId::compMakeup);
-  outputSettings.volumeDb = value(paramId::volume);
-
-  engine->setBassLevel(value(paramId::bassLevel));
-  engine->setTrebleLevel(value(paramId::trebleLevel));
-  engine->setDynamics(value(paramId::dynamics));
-  engine->setActionNoise(value(paramId::actionNoise));
 }
 
 void PianoProcessor::timerCallback() {
@@ -300,9 +262,7 @@ void PianoProcessor::carryResponseCheck(bool carried) {
 }
 
 ModelKind PianoProcessor::getEffectiveModel() const noexcept {
-  // The choice holds 0, 1 or 2; the clamp only guards the enumeration.
-  const int index = std::clamp(static_cast<int>(value(paramId::model)), 0, kModelCount - 1);
-  return static_cast<ModelKind>(index);
+  return modelOfValue(value(paramId::model));
 }
 
 int PianoProcessor::soundingNoteOf(int key) const noexcept {

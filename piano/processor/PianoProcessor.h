@@ -10,6 +10,7 @@
 #include "piano/model/ModelKind.h"
 #include "piano/processor/KeyboardQueue.h"
 #include "piano/processor/PianoParameters.h"
+#include "piano/processor/PianoSettings.h"
 #include "plugins/core/Result.h"
 #include "plugins/presets/PresetManager.h"
 #include "products/ProductProcessor.h"
@@ -68,10 +69,9 @@ public:
 
   // Applies one MIDI message to the engine (notes with transposition, pedals, resets).
   void handleMidi(const juce::MidiMessage& message) noexcept;
-  // Copies every parameter value into the engine, the perspective and the output settings.
+  // Gathers every parameter's value through its binding and hands the settings to the engine;
+  // the body and the output stage take theirs with every piece and block.
   void applyParameters() noexcept;
-  // The engine's model and voicing from the parameters (part of applyParameters).
-  void applyDesign() noexcept;
   // Hands the model, warmth and room size to the body's response synthesis.
   void timerCallback() override;
   // An open editor carries the timer's check (`carried` true): it calls timerCallback on its
@@ -98,9 +98,11 @@ public:
   // The preset list.
   plugins::presets::PresetManager& getPresetManager() noexcept { return presetManager; }
   // The perspective handed to the body with every piece.
-  const Perspective& getPerspective() const noexcept { return perspective; }
+  const Perspective& getPerspective() const noexcept { return settings.perspective; }
   // The output settings handed to the output stage with every block.
-  const OutputStage::Settings& getOutputSettings() const noexcept { return outputSettings; }
+  const OutputStage::Settings& getOutputSettings() const noexcept { return settings.output; }
+  // Everything the parameters set in the last block.
+  const PianoSettings& getSettings() const noexcept { return settings; }
   // The engine note a MIDI key started, or -1 when the key is up.
   int soundingNoteOf(int key) const noexcept;
   // Samples passed over as silence without synthesis since construction.
@@ -130,6 +132,10 @@ private:
   void renderPieces(juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
   // A parameter's plain value, or its default where a host stored a value that is not a number.
   float value(ParameterAt at) const noexcept;
+  // Writes every parameter's value into `settings` through the table's bindings.
+  void gatherSettings() noexcept;
+  // The engine's model and voicing from the settings.
+  void applyDesign() noexcept;
 
   std::array<std::atomic<float>*, kParameters> parameterValues{};
   std::array<float, kParameters> defaultValues{}; // played in place of a value that is not a number
@@ -144,8 +150,7 @@ private:
   EnginePointer engine;
   std::unique_ptr<InstrumentBody> body;
   OutputStage outputStage;
-  OutputStage::Settings outputSettings;
-  Perspective perspective;
+  PianoSettings settings; // the parameters' values of the current block, where they go
   bool prepared = false;
   int responseCheckCarriers = 0; // editors carrying the timer's check
   bool quietPassing = true;      // silence is passed over without synthesis

@@ -1,5 +1,9 @@
 #include "tools/boardgen/KeyLevels.h"
 
+#include "piano/model/ModelRegistry.h"
+
+#include <iterator>
+
 namespace norva::boardgen {
 namespace {
 
@@ -35,16 +39,13 @@ constexpr std::array<double, 88> concertGrandDb = {
 
 } // namespace
 
+// The levels of every model, in the order of the model registry.
+constexpr const std::array<double, 88>* kLevels[] = {&smallGrandDb, &uprightDb, &concertGrandDb};
+static_assert(std::size(kLevels) == piano::kModels.size(),
+              "every model of the registry needs its key levels");
+
 const std::array<double, 88>& keyLevelDb(piano::ModelKind kind) {
-  switch (kind) {
-  case piano::ModelKind::upright:
-    return uprightDb;
-  case piano::ModelKind::concertGrand:
-    return concertGrandDb;
-  case piano::ModelKind::smallGrand:
-  default:
-    return smallGrandDb;
-  }
+  return *kLevels[static_cast<std::size_t>(piano::modelEntry(kind).kind)];
 }
 
 } // namespace norva::boardgen

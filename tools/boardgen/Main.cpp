@@ -6,6 +6,7 @@
 //
 // Every document is written to a temporary file in the folder and then renamed over the
 // old one, so an interrupted run never leaves a half-written board behind.
+#include "piano/model/ModelRegistry.h"
 #include "tools/boardgen/BoardDocument.h"
 #include "tools/boardgen/BoardModel.h"
 #include "tools/boardgen/ModelSpec.h"
@@ -62,8 +63,8 @@ int main(int argc, char** argv) {
       return norva::boardgen::runSelfChecks() ? 0 : 1;
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
-    for (int kind = 0; kind < norva::piano::kModelCount; ++kind) {
-      const auto& spec = norva::boardgen::modelSpec(static_cast<norva::piano::ModelKind>(kind));
+    for (const auto& model : norva::piano::kModels) {
+      const auto& spec = norva::boardgen::modelSpec(model.kind);
       const auto board = norva::boardgen::buildBoard(spec);
       writeAtomically(folder / spec.fileName, norva::boardgen::boardDocument(spec, board));
       report(spec, board);

@@ -2,6 +2,12 @@
 // stand; the rest are construction constants of the physical model (see docs/boards.md).
 #include "tools/boardgen/ModelSpec.h"
 
+#include "piano/model/ModelRegistry.h"
+
+#include <array>
+#include <iterator>
+#include <stdexcept>
+
 namespace norva::boardgen {
 namespace {
 
@@ -21,8 +27,6 @@ ZoneSpec zone(int centreKey, MicrophoneDistance closeLeft, MicrophoneDistance cl
 ModelSpec smallGrand() {
   ModelSpec m;
   m.kind = piano::ModelKind::smallGrand;
-  m.id = "small-grand";
-  m.fileName = "smallgrand_board.json";
   // Document values.
   m.modeCount = 72;
   m.lowestModeHz = 58.0;
@@ -67,8 +71,6 @@ ModelSpec smallGrand() {
 ModelSpec upright() {
   ModelSpec m;
   m.kind = piano::ModelKind::upright;
-  m.id = "upright";
-  m.fileName = "upright_board.json";
   m.modeCount = 56;
   m.lowestModeHz = 78.0;
   m.highestModeHz = 1059.114;
@@ -110,8 +112,6 @@ ModelSpec upright() {
 ModelSpec concertGrand() {
   ModelSpec m;
   m.kind = piano::ModelKind::concertGrand;
-  m.id = "concert-grand";
-  m.fileName = "concertgrand_board.json";
   m.modeCount = 112;
   m.lowestModeHz = 42.0;
   m.highestModeHz = 1166.592;
@@ -154,9 +154,26 @@ ModelSpec concertGrand() {
 
 } // namespace
 
+// The generator's spec of every model, in the order of the model registry.
+constexpr ModelSpec (*kSpecs[])() = {smallGrand, upright, concertGrand};
+static_assert(std::size(kSpecs) == piano::kModels.size(),
+              "every model of the registry needs its generator spec");
+
 const ModelSpec& modelSpec(piano::ModelKind kind) {
-  static const ModelSpec specs[] = {smallGrand(), upright(), concertGrand()};
-  return specs[static_cast<int>(kind)];
+  static const std::array<ModelSpec, piano::kModels.size()> specs = [] {
+    std::array<ModelSpec, piano::kModels.size()> made;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      made[i] = kSpecs[i]();
+      // The document's id and file name are the registry's.
+      const piano::ModelEntry& entry = piano::kModels[i];
+      made[i].id = entry.identifier;
+      made[i].fileName = piano::boardFileName(entry);
+      if (made[i].kind != entry.kind)
+        throw std::logic_error("generator specs out of the registry's order");
+    }
+    return made;
+  }();
+  return specs[static_cast<std::size_t>(piano::modelEntry(kind).kind)];
 }
 
 } // namespace norva::boardgen

@@ -27,6 +27,7 @@ Prints the fitted tables as C++ initialisers (or, with --check, only the remaini
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -38,8 +39,18 @@ from scipy.signal import lfilter
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from smf import single_track_file  # noqa: E402
 
-MODELS = [("smallgrand_board.json", 0, "smallGrand"), ("upright_board.json", 1, "upright"),
-          ("concertgrand_board.json", 2, "concertGrand")]
+REGISTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "piano", "model",
+                        "ModelRegistry.h")
+
+
+def registered_models():
+    """(board file, model parameter value, enumerator) of every row of the model registry."""
+    with open(REGISTRY, encoding="utf-8") as f:
+        rows = re.findall(r"\{ModelKind::(\w+),\s*\"(\w+)\"", f.read())
+    return [(f"{stem}_board.json", index, kind) for index, (kind, stem) in enumerate(rows)]
+
+
+MODELS = registered_models()
 VELOCITY = 80
 SPACING = 1.5  # seconds between strokes
 WINDOW = 0.4  # seconds of each stroke that are measured

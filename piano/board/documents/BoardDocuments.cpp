@@ -1,6 +1,8 @@
 // Reading the board documents ("norva-corvel-board", version 1) and the embedded boards.
 #include "piano/board/documents/BoardDocuments.h"
 
+#include "piano/model/ModelRegistry.h"
+
 #include <NorvaCorvelContent.h>
 #include <juce_core/juce_core.h>
 
@@ -323,9 +325,9 @@ const BoardData& boardData(ModelKind kind) {
   // abandons the initialisation and the next call tries again.
   static const std::array<BoardData, kModelCount> boards = [] {
     std::array<BoardData, kModelCount> parsed;
-    parsed[0] = parseEmbeddedBoard("smallgrand_board_json");
-    parsed[1] = parseEmbeddedBoard("upright_board_json");
-    parsed[2] = parseEmbeddedBoard("concertgrand_board_json");
+    for (const ModelEntry& entry : kModels)
+      parsed[static_cast<std::size_t>(entry.kind)] =
+          parseEmbeddedBoard(boardResourceName(entry).c_str());
     return parsed;
   }();
   // A kind outside the enumeration reads the small grand instead of memory beyond the array.

@@ -7,12 +7,14 @@
 // them says why the sound changed. NORVA_GOLDEN_DUMP=<folder> also writes every phrase as a
 // 32-bit float WAV file there, to measure how far two builds differ
 // (tools/bench/render-difference.py).
+#include "piano/model/ModelRegistry.h"
 #include "piano/processor/PianoParameters.h"
 #include "tests/piano/processor/PianoProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -304,12 +306,30 @@ TEST_P(GoldenRender, PhrasesSoundAsRecorded) {
   }
 }
 
+// The test's name of a model: its registry name in words run together ("SmallGrand").
 std::string modelName(const ::testing::TestParamInfo<int>& info) {
-  static const char* const names[] = {"SmallGrand", "Upright", "ConcertGrand"};
-  return names[info.param];
+  std::string name;
+  bool capital = true;
+  for (const char* c = kModels[static_cast<std::size_t>(info.param)].design.name; *c != 0; ++c) {
+    if (*c == ' ') {
+      capital = true;
+      continue;
+    }
+    name += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+    capital = false;
+  }
+  return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, GoldenRender, ::testing::Values(0, 1, 2), modelName);
+// Every model of the registry, by its parameter value.
+std::vector<int> everyModel() {
+  std::vector<int> models;
+  for (const ModelEntry& entry : kModels)
+    models.push_back(static_cast<int>(entry.kind));
+  return models;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, GoldenRender, ::testing::ValuesIn(everyModel()), modelName);
 
 } // namespace
 } // namespace norva::piano

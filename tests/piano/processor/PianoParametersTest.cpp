@@ -1,19 +1,26 @@
 #include "piano/processor/PianoParameters.h"
+#include "piano/board/documents/BoardDocuments.h"
+#include "piano/model/ModelRegistry.h"
 #include "piano/model/PianoModel.h"
+#include "piano/processor/PianoProcessor.h"
 #include "plugins/i18n/FoundationTranslations.h"
 #include "plugins/i18n/Translator.h"
+#include "tests/piano/processor/PianoProcessorTestSupport.h"
 #include "tests/plugins/TestSupport.h"
 
+#include <NorvaCorvelContent.h>
 #include <NorvaCorvelTranslations.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 namespace norva::piano {
 namespace {
 
-using testing::TreeProcessor;
+using ::norva::testing::TreeProcessor;
 
 juce::RangedAudioParameter& parameter(TreeProcessor& processor, const char* id) {
   auto* p = processor.tree.getParameter(id);
@@ -305,6 +312,97 @@ TEST(PianoParameters, GermanLayoutHasGermanNamesAndEnglishChoices) {
   auto* model = dynamic_cast<juce::AudioParameterChoice*>(&parameter(processor, paramId::model));
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->choices[0], "Small grand");
+}
+
+// Every value a PianoSettings holds, in one list (a binding that writes nothing leaves it alike).
+std::vector<double> fieldsOf(const PianoSettings& s) {
+  const Voicing& v = s.voicing;
+  const EngineSettings& e = s.engine;
+  const Perspective& p = s.perspective;
+  const OutputSettings& o = s.output;
+  return {static_cast<double>(s.model),
+          v.hardness,
+          v.hammerWidth,
+          v.unison,
+          v.inharmonicity,
+          v.sustain,
+          v.trebleDamping,
+          v.coupling,
+          e.velocityCurve,
+          e.width,
+          e.position,
+          e.distance,
+          e.warmth,
+          e.bassDb,
+          e.trebleDb,
+          e.dynamics,
+          e.actionNoise,
+          p.soundboardAmount,
+          p.micDistance,
+          p.width,
+          p.roomAmount,
+          p.lidOpening,
+          o.eqLowDb,
+          o.eqMidDb,
+          o.eqHighDb,
+          o.compressorOn ? 1.0 : 0.0,
+          o.thresholdDb,
+          o.ratio,
+          o.attackMs,
+          o.releaseMs,
+          o.makeupDb,
+          o.volumeDb};
+}
+
+TEST(PianoParameters, EveryRowSaysWhereItsValueGoesAndTheProcessorTakesItThere) {
+  // Only the transposition (read by every note) and the room size (read by the response
+  // synthesis on the message thread) are read where they are used.
+  for (const ParameterSpec& spec : kParameterTable) {
+    SCOPED_TRACE(spec.id);
+    const std::string_view id = spec.id;
+    if (spec.bind == nullptr) {
+      EXPECT_TRUE(id == paramId::transpose || id == paramId::roomSize);
+      continue;
+    }
+    // Both ends of the range land somewhere different.
+    PianoSettings low, high;
+    spec.bind(low, spec.minimum);
+    spec.bind(high, spec.maximum);
+    EXPECT_NE(fieldsOf(low), fieldsOf(high));
+  }
+
+  // The processor gathers every row: all parameters away from their defaults at once arrive
+  // exactly as their bindings put them.
+  PianoProcessor processor;
+  PianoSettings expected;
+  for (const ParameterSpec& spec : kParameterTable) {
+    const float value = spec.defaultValue == spec.maximum ? spec.minimum : spec.maximum;
+    testing::setParameter(processor, spec.id, value);
+    if (spec.bind != nullptr)
+      spec.bind(expected, value);
+  }
+  processor.applyParameters();
+  EXPECT_EQ(fieldsOf(processor.getSettings()), fieldsOf(expected));
+  EXPECT_EQ(processor.getEngine().getModel(), expected.model);
+}
+
+TEST(PianoParameters, EveryModelOfTheRegistryIsAChoiceWithItsBoard) {
+  TreeProcessor processor(createParameterLayout());
+  auto* model = dynamic_cast<juce::AudioParameterChoice*>(&parameter(processor, paramId::model));
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(static_cast<std::size_t>(model->choices.size()), kModels.size());
+  const BoardSet boards = embeddedBoards();
+  for (const ModelEntry& entry : kModels) {
+    SCOPED_TRACE(entry.stem);
+    EXPECT_EQ(model->choices[static_cast<int>(entry.kind)], entry.design.name);
+    int size = 0;
+    const char* document =
+        NorvaCorvelContent::getNamedResource(boardResourceName(entry).c_str(), size);
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(juce::String(document, static_cast<std::size_t>(size))
+                    .contains("\"id\": \"" + juce::String(entry.identifier) + "\""));
+    EXPECT_EQ(boards[entry.kind].upright, entry.design.upright);
+  }
 }
 
 } // namespace

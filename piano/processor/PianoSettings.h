@@ -1,0 +1,43 @@
+// The player's settings of one block, gathered from the parameters by the table's bindings and
+// handed whole to the parts that take them.
+#pragma once
+
+#include "piano/body/OutputSettings.h"
+#include "piano/body/Perspective.h"
+#include "piano/engine/EngineSettings.h"
+#include "piano/model/ModelKind.h"
+#include "piano/model/PianoModel.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace norva::piano {
+
+// Everything the parameters set on the instrument in one block.
+struct PianoSettings {
+  ModelKind model = ModelKind::smallGrand; // the engine's model
+  Voicing voicing;                         // the engine's voicing
+  EngineSettings engine;                   // the engine's other settings
+  Perspective perspective;                 // the body's listening position
+  OutputSettings output;                   // the output stage
+};
+
+// Rounds to the nearest integer, halves to even (the default floating-point rounding mode).
+inline int roundHalfEven(float value) noexcept {
+  return static_cast<int>(std::nearbyint(value));
+}
+
+// The model of a model parameter's value (0, 1 or 2; the clamp only guards the enumeration).
+inline ModelKind modelOfValue(float value) noexcept {
+  return static_cast<ModelKind>(std::clamp(static_cast<int>(value), 0, kModelCount - 1));
+}
+
+// How far the lid is open for a value of the lid choice: closed, half open, open.
+inline float lidOpeningOfValue(float value) noexcept {
+  constexpr std::array<float, 3> opening = {0.0f, 0.6f, 1.0f};
+  return opening[static_cast<std::size_t>(std::clamp(roundHalfEven(value), 0, 2))];
+}
+
+} // namespace norva::piano
