@@ -8,8 +8,8 @@ target_compile_options(norva_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshado
 
 # The audio code relies on IEEE semantics (NaN checks must mean something): fast-math is
 # never used. The portable baseline is x86-64-v2 (SSE4.2, every x86-64 CPU since about
-# 2009); the hot kernels carry a second clone for x86-64-v3 (AVX2 + FMA) that the loader
-# picks at start-up on CPUs that have it (see dsp/Simd.h).
+# 2009); the hot kernels carry two more clones, for x86-64-v3 (AVX2 + FMA) and x86-64-v4
+# (AVX-512), and the loader picks the best the CPU has at start-up (see dsp/Simd.h).
 option(NORVA_NATIVE "Tune the whole build for the building machine's CPU (-march=native)" OFF)
 add_library(norva_arch INTERFACE)
 if(NORVA_NATIVE)

@@ -1,6 +1,7 @@
 // Eight-lane float vectors for the hot loops, and the attribute that builds a hot kernel
-// twice: once for the portable baseline and once for AVX2 + FMA, chosen when the program
-// loads. Every per-sample loop over resonators works on groups of 8 floats.
+// three times: for the portable baseline, for AVX2 + FMA and for AVX-512 (which rounds exactly
+// as the AVX2 build), one chosen when the program loads. Every per-sample loop over resonators
+// works on groups of 8 floats.
 #pragma once
 
 #include <cstddef>
@@ -35,8 +36,8 @@ inline void store8(float* p, const Float8& v) noexcept {
 // Broadcasts one value to all lanes: lane 0 shuffled into every lane, which becomes one
 // broadcast in the hot kernels' AVX2 clones (a list of eight x was assembled lane by lane).
 inline Float8 splat8(float x) noexcept {
-  typedef int Index8 __attribute__((vector_size(32)));
-  return __builtin_shuffle(Float8{x}, Index8{});
+  const Float8 v{x};
+  return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 // Sum of the 8 lanes, in a fixed order (deterministic).
@@ -63,23 +64,21 @@ inline void store4(float* p, const Float4& v) noexcept {
 // Writes the 4 x 4 block whose rows start at in[0..3] transposed: its column j at out[j] (the
 // rows of one signal each become the lanes of one sample each, or back).
 inline void transpose4x4(const float* const (&in)[4], float* const (&out)[4]) noexcept {
-  typedef int Index4 __attribute__((vector_size(16)));
   const Float4 r0 = load4(in[0]), r1 = load4(in[1]), r2 = load4(in[2]), r3 = load4(in[3]);
-  const Float4 t0 = __builtin_shuffle(r0, r1, Index4{0, 4, 1, 5});
-  const Float4 t1 = __builtin_shuffle(r0, r1, Index4{2, 6, 3, 7});
-  const Float4 t2 = __builtin_shuffle(r2, r3, Index4{0, 4, 1, 5});
-  const Float4 t3 = __builtin_shuffle(r2, r3, Index4{2, 6, 3, 7});
-  store4(out[0], __builtin_shuffle(t0, t2, Index4{0, 1, 4, 5}));
-  store4(out[1], __builtin_shuffle(t0, t2, Index4{2, 3, 6, 7}));
-  store4(out[2], __builtin_shuffle(t1, t3, Index4{0, 1, 4, 5}));
-  store4(out[3], __builtin_shuffle(t1, t3, Index4{2, 3, 6, 7}));
+  const Float4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+  const Float4 t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+  const Float4 t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+  const Float4 t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+  store4(out[0], __builtin_shufflevector(t0, t2, 0, 1, 4, 5));
+  store4(out[1], __builtin_shufflevector(t0, t2, 2, 3, 6, 7));
+  store4(out[2], __builtin_shufflevector(t1, t3, 0, 1, 4, 5));
+  store4(out[3], __builtin_shufflevector(t1, t3, 2, 3, 6, 7));
 }
 
 // The lane sums of 8 consecutive samples (sample t's 8 lanes at lanes[8t]), in sample order,
 // each rounded exactly as sumLanes: the lanes' halves are added two samples to a vector, then
 // neighbours are added pairwise twice (the same tree, done for 8 samples at once).
 inline Float8 sumLanesOf8(const float* lanes) noexcept {
-  typedef int Index8 __attribute__((vector_size(32)));
   // Sample k and k + 4: low halves side by side, high halves side by side, added.
   const auto halves = [lanes](std::size_t k) {
     const float* a = lanes + k * kLanes;
@@ -90,8 +89,8 @@ inline Float8 sumLanesOf8(const float* lanes) noexcept {
   };
   // Neighbours added within each half: [x0+x1, x2+x3, y0+y1, y2+y3 | x4+x5, ...].
   const auto pairs = [](Float8 x, Float8 y) {
-    return __builtin_shuffle(x, y, Index8{0, 2, 8, 10, 4, 6, 12, 14}) +
-           __builtin_shuffle(x, y, Index8{1, 3, 9, 11, 5, 7, 13, 15});
+    return __builtin_shufflevector(x, y, 0, 2, 8, 10, 4, 6, 12, 14) +
+           __builtin_shufflevector(x, y, 1, 3, 9, 11, 5, 7, 13, 15);
   };
   return pairs(pairs(halves(0), halves(1)), pairs(halves(2), halves(3)));
 }

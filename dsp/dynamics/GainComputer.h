@@ -13,13 +13,6 @@ public:
   // Knee width in dB; negative values (and NaN) are taken as 0, a hard knee.
   void setKneeDb(float db) noexcept { knee = db >= 0.0f ? db : 0.0f; }
 
-  // Threshold in dB.
-  float getThresholdDb() const noexcept { return threshold; }
-  // Compression ratio (at least 1).
-  float getRatio() const noexcept { return ratio; }
-  // Knee width in dB (at least 0).
-  float getKneeDb() const noexcept { return knee; }
-
   // Static gain reduction in dB (0 or negative) for a level in dB.
   float computeGainReductionDb(float levelDb) const noexcept;
 

@@ -53,8 +53,6 @@ public:
   void setRate(double hz) noexcept { schedule.setRate(hz); }
   // Polls per second.
   double getRate() const noexcept { return schedule.getRate(); }
-  // The next refresh polls.
-  void pollSoon() noexcept { schedule.restart(); }
   // One refresh of the display at `nowMs` (milliseconds): polls when a poll is due.
   void refreshAt(double nowMs);
 
