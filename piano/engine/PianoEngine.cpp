@@ -305,17 +305,8 @@ double PianoEngine::hammerSpeedFor(float velocity, double curve) noexcept {
   return std::pow(7.0, std::pow(static_cast<double>(std::clamp(velocity, 0.0f, 1.0f)), curve));
 }
 
-float PianoEngine::nextUniform(std::uint32_t& state) noexcept {
-  std::uint32_t x = state;
-  x ^= x << 13;
-  x ^= x >> 17;
-  x ^= x << 5;
-  state = x;
-  return static_cast<float>(static_cast<std::int32_t>(x) * (1.0 / 2147483648.0));
-}
-
 float PianoEngine::random() noexcept {
-  return nextUniform(randomState);
+  return dsp::nextUniform(randomState);
 }
 
 void PianoEngine::extendTail(double seconds) noexcept {

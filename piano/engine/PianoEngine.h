@@ -2,6 +2,7 @@
 // action noise, iron frame, knocks and the soundboard, rendered in sections of 8 signals.
 #pragma once
 
+#include "dsp/Random.h"
 #include "dsp/filters/Biquad.h"
 #include "dsp/filters/OnePole.h"
 #include "dsp/modal/ModalBank.h"
@@ -132,10 +133,8 @@ public:
 private:
   using Block = SectionBlock;
 
-  // The next value in [-1, 1) of the xorshift generator at `state`.
-  static float nextUniform(std::uint32_t& state) noexcept;
   // The strokes' next pseudo-random value in [-1, 1).
-  float jitter() noexcept { return nextUniform(jitterState); }
+  float jitter() noexcept { return dsp::nextUniform(jitterState); }
 
   void updatePanning() noexcept;
   void updateSympatheticNotes(bool revoicing) noexcept;
