@@ -577,9 +577,11 @@ void PianoEngine::mixKeys(const std::array<std::size_t, KeyLanes::kWidth>& batch
 PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   const std::size_t n = std::min(count, kMaxSection);
   const auto span = [n](Block& block) { return std::span<float>(block.data(), n); };
-  const Section section{span(soundboardLeft), span(soundboardRight), span(zones[0]),
-                        span(zones[1]),       span(zones[2]),        span(zones[3]),
-                        span(directLeft),     span(directRight)};
+  const Section section{span(soundboardLeft),
+                        span(soundboardRight),
+                        {span(zones[0]), span(zones[1]), span(zones[2]), span(zones[3])},
+                        span(directLeft),
+                        span(directRight)};
   if (!prepared || n == 0) {
     for (Block* block : {&soundboardLeft, &soundboardRight, &zones[0], &zones[1], &zones[2],
                          &zones[3], &directLeft, &directRight})
@@ -817,7 +819,7 @@ void PianoEngine::render(std::span<float> left, std::span<float> right) noexcept
     const std::size_t n = std::min(kMaxSection, total - start);
     const Section s = renderSection(n);
     for (std::size_t i = 0; i < n; ++i) {
-      const float zoneSum = s.zone0[i] + s.zone1[i] + s.zone2[i] + s.zone3[i];
+      const float zoneSum = s.zones[0][i] + s.zones[1][i] + s.zones[2][i] + s.zones[3][i];
       left[start + i] = s.soundboardLeft[i] + g * zoneSum;
       right[start + i] = s.soundboardRight[i] + g * zoneSum;
     }

@@ -15,6 +15,7 @@
 #include "piano/engine/KeyModeLibrary.h"
 #include "piano/engine/PortFilters.h"
 #include "piano/engine/PulseRings.h"
+#include "piano/engine/Section.h"
 #include "piano/engine/SectionBlock.h"
 #include "piano/model/Keyboard.h"
 #include "piano/strings/PianoKey.h"
@@ -32,12 +33,8 @@ class PianoEngine {
 public:
   static constexpr std::int64_t kControlTick = 128; // samples between damper and glide moves
 
-  // The eight signals of one section, valid until the next renderSection.
-  struct Section {
-    std::span<float> soundboardLeft, soundboardRight; // board, frame and action noise
-    std::span<float> zone0, zone1, zone2, zone3;      // direct sound radiated per zone
-    std::span<float> directLeft, directRight;         // panned direct string sound
-  };
+  // The eight signals of one section (Section.h), valid until the next renderSection.
+  using Section = piano::Section;
 
   // An engine that plays the given boards (kept by the caller).
   explicit PianoEngine(const BoardSet& boards);

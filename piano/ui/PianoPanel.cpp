@@ -47,7 +47,7 @@ plugins::ui::PanelDescription PianoProcessor::describePanel() {
   plugins::ui::PanelDescription panel;
   panel.name = "Norva Corvel";
 
-  Section instrument;
+  plugins::ui::Section instrument;
   instrument.title = juce::translate("Instrument");
   instrument.customComponent = [this] { return std::make_unique<ui::InstrumentView>(*this); };
   instrument.customHeight =
