@@ -26,8 +26,6 @@ constexpr float kActionInnerZone = 0.4f;
 constexpr float kActionCrossZone = 0.1f;
 // Share of both action channels that every zone radiates directly.
 constexpr float kActionZoneNoise = 0.25f * 0.025f;
-// Share of the action noise in the soundboard pair (the board radiates it as well).
-constexpr float kActionInBoard = 0.3f;
 // Gain of every section output against the board's own level (the frame, board and zones).
 constexpr float kSectionGain = 0.07f;
 // Impact noise below this amplitude is no longer rendered.
@@ -116,7 +114,7 @@ void PianoEngine::prepare(double newSampleRate) {
     key.prepare(newSampleRate);
   sympathetic.prepare(newSampleRate);
   soundboard.prepare(newSampleRate);
-  frame.prepare(newSampleRate, 16);
+  frame.prepare(newSampleRate);
   action.prepare(newSampleRate);
   pulses.prepare(newSampleRate);
   dampers.prepare(newSampleRate);
@@ -155,7 +153,6 @@ void PianoEngine::reset() noexcept {
   portFilters.reset();
   direct.reset();
   keyPeak.fill(0.0f);
-  framePeak = 0.0f;
   tailSamples = 0;
   for (std::size_t k = 0; k < kKeys; ++k) {
     damperSoftness[k] = 1.0f;
@@ -194,18 +191,8 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
     keyHighPass[k].fill({});
   }
 
-  std::array<dsp::modal::Mode, 16> modes{};
-  const std::size_t frameModes = std::min<std::size_t>(data.frame.frequencyHz.size(), 16);
-  for (std::size_t i = 0; i < frameModes; ++i) {
-    const double f = data.frame.frequencyHz[i];
-    const double w = 2.0 * pi * f;
-    // The frame's modes share one Q; the output weight turns displacement into acceleration.
-    modes[i] = {f, w / (2.0 * data.frame.q), 0.005, static_cast<float>(0.019 * w * w), 0.0f};
-  }
-  frame.setModes({modes.data(), frameModes});
-  frame.reset();
+  frame.setBoard(data);
 
-  frameGain = static_cast<float>(data.frameGain);
   outputLevel = static_cast<float>(std::pow(10.0, data.outputDb / 20.0));
   inverseOutputLevel = 1.0f / outputLevel;
 
@@ -539,8 +526,8 @@ void PianoEngine::mixKeys(const std::array<std::size_t, KeyLanes::kWidth>& batch
     const float pr = DirectPath::kLevel * direct.rightGain(k) * g;
     keyPeak[k] = dsp::peakOf(x.data(), n, keyPeak[k]);
     for (std::size_t i = 0; i < n; ++i) {
-      directLeft[i] += pl * x[i];
-      directRight[i] += pr * x[i];
+      buses.directLeft[i] += pl * x[i];
+      buses.directRight[i] += pr * x[i];
     }
     const auto w = data.zoneWeights(static_cast<int>(k));
     for (std::size_t z = 0; z < kZones; ++z) {
@@ -548,7 +535,7 @@ void PianoEngine::mixKeys(const std::array<std::size_t, KeyLanes::kWidth>& batch
         continue;
       const float gain = w[z] * keyZoneLevel[k] * g;
       for (std::size_t i = 0; i < n; ++i)
-        zones[z][i] += gain * x[i];
+        buses.zones[z][i] += gain * x[i];
     }
     coefficients[l] = keyHighPassCoefficient[k];
     states[l] = &keyHighPass[k];
@@ -559,8 +546,8 @@ void PianoEngine::mixKeys(const std::array<std::size_t, KeyLanes::kWidth>& batch
     const std::size_t k = batch[l];
     const std::span<const float> y = keyLanes.row(l, n);
     const BoardData::KeyPort& port = data.keyPorts[k];
-    float* portA = portInput[static_cast<std::size_t>(port.lower)].data();
-    float* portB = portInput[static_cast<std::size_t>(port.upper)].data();
+    float* portA = buses.ports[static_cast<std::size_t>(port.lower)].data();
+    float* portB = buses.ports[static_cast<std::size_t>(port.upper)].data();
     const float q = port.blend;
     const float m = registerGain[k] * keyModalLevel[k];
     for (std::size_t i = 0; i < n; ++i) {
@@ -577,18 +564,25 @@ void PianoEngine::mixKeys(const std::array<std::size_t, KeyLanes::kWidth>& batch
 PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   const std::size_t n = std::min(count, kMaxSection);
   const auto span = [n](Block& block) { return std::span<float>(block.data(), n); };
-  const Section section{span(soundboardLeft),
-                        span(soundboardRight),
-                        {span(zones[0]), span(zones[1]), span(zones[2]), span(zones[3])},
-                        span(directLeft),
-                        span(directRight)};
+  const Section section{
+      span(buses.soundboardLeft),
+      span(buses.soundboardRight),
+      {span(buses.zones[0]), span(buses.zones[1]), span(buses.zones[2]), span(buses.zones[3])},
+      span(buses.directLeft),
+      span(buses.directRight)};
   if (!prepared || n == 0) {
-    for (Block* block : {&soundboardLeft, &soundboardRight, &zones[0], &zones[1], &zones[2],
-                         &zones[3], &directLeft, &directRight})
-      std::fill_n(block->data(), n, 0.0f);
+    for (const std::span<float>& signal :
+         {section.soundboardLeft, section.soundboardRight, section.zones[0], section.zones[1],
+          section.zones[2], section.zones[3], section.directLeft, section.directRight})
+      std::fill(signal.begin(), signal.end(), 0.0f);
     return section;
   }
   const BoardData& data = board();
+  auto& portInput = buses.ports;
+  auto& zones = buses.zones;
+  auto& knockInput = buses.knocks;
+  Block& actionLeft = buses.actionLeft;
+  Block& actionRight = buses.actionRight;
 
   advanceSection(n);
 
@@ -596,8 +590,8 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
     std::fill_n(block.data(), n, 0.0f);
   for (Block& block : zones)
     std::fill_n(block.data(), n, 0.0f);
-  std::fill_n(directLeft.data(), n, 0.0f);
-  std::fill_n(directRight.data(), n, 0.0f);
+  std::fill_n(buses.directLeft.data(), n, 0.0f);
+  std::fill_n(buses.directRight.data(), n, 0.0f);
 
   // The sounding keys, eight at a time side by side.
   bool anySounding = false;
@@ -620,7 +614,7 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
 
   const bool pulsesDue = pulses.pending();
   if (pulsesDue) {
-    pulses.render(n, knockInput, portInput, frameKnock);
+    pulses.render(n, knockInput, portInput, buses.frameKnock);
     extendTail(kTailSeconds);
   }
 
@@ -662,14 +656,15 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
         impactNoise[z] *= impactNoiseDecay;
       }
 
-  std::fill_n(soundboardLeft.data(), n, 0.0f);
-  std::fill_n(soundboardRight.data(), n, 0.0f);
+  std::fill_n(buses.soundboardLeft.data(), n, 0.0f);
+  std::fill_n(buses.soundboardRight.data(), n, 0.0f);
   if (tailSamples >= 1) {
     portFilters.lowPass(portInput, filteredPorts, n);
 
     const auto& listening = sympathetic.listeningPorts();
-    soundboard.process(Soundboard::Bank::strings, rowsOf(filteredPorts), n, span(soundboardLeft),
-                       span(soundboardRight), rowsOf(portOutput), listening,
+    soundboard.process(Soundboard::Bank::strings, rowsOf(filteredPorts), n,
+                       span(buses.soundboardLeft), span(buses.soundboardRight), rowsOf(portOutput),
+                       listening,
                        pulsesDue || actionActive ? std::span<const float>(rowsOf(knockInput))
                                                  : std::span<const float>());
 
@@ -690,31 +685,15 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
     if (sympathetic.render(true, rowsOf(portOutput), rowsOf(sympatheticInput), n,
                            rowsOf(sympatheticOutput), rowsOf(zones))) {
       soundboard.process(Soundboard::Bank::sympathetic, rowsOf(sympatheticOutput), n,
-                         span(soundboardLeft), span(soundboardRight), {}, listening, {});
+                         span(buses.soundboardLeft), span(buses.soundboardRight), {}, listening,
+                         {});
       // Free strings are rendered whenever the board runs; only those that actually ring
       // keep it running, or the stage would never stop.
       if (sympathetic.isRinging())
         tailSamples = std::max(tailSamples, static_cast<int>(n) + 1);
     }
 
-    const float G = kSectionGain * outputGain * outputLevel;
-    // The frame is driven by the sum of the port forces and the knocks on it.
-    for (std::size_t i = 0; i < n; ++i) {
-      float u = 0.0f;
-      for (std::size_t p = 0; p < kPorts; ++p)
-        u += portInput[p][i];
-      u *= inverseOutputLevel;
-      if (pulsesDue)
-        u += frameKnock[i];
-      frameDrive[i] = u;
-    }
-    frame.processBlock(span(frameDrive), span(frameOutput));
-    for (std::size_t i = 0; i < n; ++i) {
-      const float f = frameOutput[i] * frameGain;
-      framePeak = std::max(framePeak, std::abs(f));
-      soundboardLeft[i] = (soundboardLeft[i] + f + kActionInBoard * actionLeft[i]) * G;
-      soundboardRight[i] = (soundboardRight[i] + f + kActionInBoard * actionRight[i]) * G;
-    }
+    frame.render(n, buses, pulsesDue, inverseOutputLevel, kSectionGain * outputGain * outputLevel);
     tailSamples -= static_cast<int>(n);
   }
 
@@ -724,7 +703,7 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
       zones[z][i] *= gain;
   }
 
-  direct.process(directLeft, directRight, n, outputGain);
+  direct.process(buses.directLeft, buses.directRight, n, outputGain);
 
   finishSection(n);
   return section;
@@ -806,8 +785,7 @@ void PianoEngine::publishActivity() noexcept {
   for (std::size_t j = 0; j < modes; ++j)
     activity->storeFloat(EngineActivity::kModeLevels + j,
                          tailSamples > 0 ? soundboard.modeLevel(j) : 0.0f);
-  activity->storeFloat(EngineActivity::kFramePeak, framePeak);
-  framePeak = 0.0f;
+  activity->storeFloat(EngineActivity::kFramePeak, frame.takePeak());
   activity->storeFloat(EngineActivity::kSustain, dampers.sustain());
   activity->storePedals(unaCorda, dampers.sostenuto());
 }

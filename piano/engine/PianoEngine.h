@@ -5,18 +5,19 @@
 #include "dsp/Random.h"
 #include "dsp/filters/Biquad.h"
 #include "dsp/filters/OnePole.h"
-#include "dsp/modal/ModalBank.h"
 #include "piano/action/PianoAction.h"
 #include "piano/board/Soundboard.h"
 #include "piano/engine/DamperTiming.h"
 #include "piano/engine/DirectPath.h"
 #include "piano/engine/EngineActivity.h"
+#include "piano/engine/FrameStage.h"
 #include "piano/engine/KeyLanes.h"
 #include "piano/engine/KeyModeLibrary.h"
 #include "piano/engine/PortFilters.h"
 #include "piano/engine/PulseRings.h"
 #include "piano/engine/Section.h"
 #include "piano/engine/SectionBlock.h"
+#include "piano/engine/SectionBuses.h"
 #include "piano/model/Keyboard.h"
 #include "piano/strings/PianoKey.h"
 #include "piano/strings/SympatheticResonance.h"
@@ -155,7 +156,6 @@ private:
 
   std::unique_ptr<EngineActivity> activity;
   std::array<float, kKeys> keyPeak{};
-  float framePeak = 0.0f;
   int publishCountdown = 0;
   std::array<PianoKey, kKeys> keys;
   DamperTiming dampers;
@@ -176,9 +176,9 @@ private:
   bool unaCorda = false;
 
   KeyLanes keyLanes;
-  std::array<Block, kPorts> portInput{}, sympatheticOutput{}, portOutput{}, sympatheticInput{};
-  std::array<Block, kZones> zones{};
-  Block soundboardLeft{}, soundboardRight{}, directLeft{}, directRight{};
+  FrameStage frame;
+  SectionBuses buses;
+  std::array<Block, kPorts> sympatheticOutput{}, portOutput{}, sympatheticInput{};
   std::array<float, kZones> zoneGain{};
   std::array<std::array<float, PianoChorus::kMaxPartials>, kKeys> partialLevels{};
   std::array<float, kKeys> keyModalLevel{}, keyZoneLevel{};
@@ -187,15 +187,12 @@ private:
   int tailSamples = 0;
   std::array<float, kKeys> damperSoftness{};
   std::array<float, kKeys> damperReference{};
-  dsp::modal::ModalBank frame;
-  float frameGain = 1.0f;
   float outputLevel = 1.0f;
   float bassLevel = 0.0f;
   float trebleLevel = 0.0f;
   float dynamics = 1.0f;
   float actionNoise = 1.0f;
   PianoAction action;
-  Block actionLeft{}, actionRight{};
   std::array<float, kKeys> registerGain{};
   bool registerGainsValid = false;
   float inverseOutputLevel = 1.0f;
@@ -210,9 +207,6 @@ private:
   float sympatheticNoise = 0.0f;
   float sympatheticNoiseDecay = 0.0f;
   PulseRings pulses;
-  Block frameKnock{};
-  Block frameDrive{}, frameOutput{}; // the frame's force and response of a section
-  std::array<Block, kZones> knockInput{};
   float knockEnergy = 0.0f;
   std::uint32_t randomState = 0x9E3779B9u;
   // The strokes' own stream (hammer speed and hardness), apart from the noises' so that the
