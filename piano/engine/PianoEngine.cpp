@@ -17,19 +17,8 @@ constexpr double kTailSeconds = 1.5;
 // Sounding keys that copy the modes they read in place per block while a newer set of modes
 // waits (about 40 kB each; a stroke copies the rest at once).
 constexpr std::size_t kLentKeysPerBlock = 4;
-// The action's two noise channels reach the soundboard's knock input at this level, through
-// the zones: the left channel (bass end) and the right (treble end) each feed the outer zone
-// of their side, the inner zone of their side and, a little, the inner zone of the other.
-constexpr float kActionKnockLevel = 0.0025f;
-constexpr float kActionOuterZone = 0.6f;
-constexpr float kActionInnerZone = 0.4f;
-constexpr float kActionCrossZone = 0.1f;
-// Share of both action channels that every zone radiates directly.
-constexpr float kActionZoneNoise = 0.25f * 0.025f;
 // Gain of every section output against the board's own level (the frame, board and zones).
 constexpr float kSectionGain = 0.07f;
-// Impact noise below this amplitude is no longer rendered.
-constexpr float kNoiseFloor = 1e-6f;
 // Touch dynamics expand velocities around this one; the expanded velocity keeps at least
 // kLeastVelocity.
 constexpr float kDynamicsCentre = 0.45f;
@@ -37,61 +26,9 @@ constexpr float kLeastVelocity = 0.02f;
 // Random spread of every stroke: of the hammer speed and of the felt's hardness.
 constexpr double kSpeedJitter = 0.02;
 constexpr double kHardnessJitter = 0.04;
-// The knock grows with the hammer speed to this power.
-constexpr double kKnockSpeedPower = 1.1;
-// Size of a hammer's knock on the soundboard per unit of (hammer speed^1.1 x knock share).
-constexpr double kKnockLevel = 0.0013;
-// Share of a knock or damper thump in the zone of its key, and in each other zone.
-constexpr double kOwnZoneShare = 0.4;
-constexpr double kOtherZoneShare = 0.2;
-// Knock pulse: its length and how long after the stroke it lands, seconds.
-constexpr double kKnockPulse = 0.005;
-constexpr double kKnockDelay = 0.004;
-// Length of the frame's knock pulse, seconds.
-constexpr double kFramePulse = 0.0012;
-// Hammer impact noise per unit of hammer speed.
-constexpr double kImpactNoiseLevel = 0.006;
-// A damper's thump on the board: its level per unit of damper noise, and how it grows with
-// the release velocity r (kThumpBase + kThumpSlope r).
-constexpr double kThumpLevel = 8e-5;
-constexpr double kThumpBase = 0.4;
-constexpr double kThumpSlope = 1.2;
-// Damper thump and pedal knock pulses: length, and the thump's delay after the release, s.
-constexpr double kThumpPulse = 0.008;
-constexpr double kThumpDelay = 0.006;
-// A damper landing on sounding strings pushes the bridge: a pulse of this length (s), at this
-// level per unit of damper noise, growing with the release velocity r as (r + kLandingBase).
-constexpr double kLandingPulse = 0.006;
-constexpr double kLandingLevel = 0.0015;
-constexpr double kLandingBase = 0.3;
-// The sustain pedal counts as pressed from this position up, as let go below kPedalUp.
-constexpr float kPedalDown = 0.5f;
-constexpr float kPedalUp = 0.3f;
-// Pedal noise on the sympathetic strings when the pedal goes down.
-constexpr double kPedalStringNoise = 3.6;
-// Knock of the pedal mechanism on the inner zones (1 and 2): the base level, and its factors
-// going down and coming up per zone.
-constexpr double kPedalKnock = 0.004;
-constexpr double kPedalDownKnock1 = 2.8;
-constexpr double kPedalDownKnock2 = 1.7;
-constexpr double kPedalUpKnock2 = 0.6;
 
 float clampUnit(float x) {
   return std::clamp(x, 0.0f, 1.0f);
-}
-
-std::size_t zoneOfKey(std::size_t k) {
-  return kZones * k / kKeys;
-}
-
-// How many of the next `limit` samples a decaying amplitude still sounds: it is multiplied
-// by `decay` after every sample and sounds while `sounds(amplitude)` holds.
-template <typename Sounds>
-std::size_t samplesWhile(float amplitude, float decay, std::size_t limit, Sounds sounds) {
-  std::size_t count = 0;
-  for (; count < limit && sounds(amplitude); ++count)
-    amplitude *= decay;
-  return count;
 }
 
 } // namespace
@@ -115,16 +52,8 @@ void PianoEngine::prepare(double newSampleRate) {
   sympathetic.prepare(newSampleRate);
   soundboard.prepare(newSampleRate);
   frame.prepare(newSampleRate);
-  action.prepare(newSampleRate);
-  pulses.prepare(newSampleRate);
+  noises.prepare(newSampleRate);
   dampers.prepare(newSampleRate);
-
-  // The lengths of the knock, frame, release and pedal pulses, seconds (see their callers).
-  pulses.prepareShapes({kKnockPulse, kFramePulse, kThumpPulse, kLandingPulse});
-  impactNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.004));
-  noiseScale = std::sqrt(newSampleRate / kReferenceRate);
-  actionKnockLevel = kActionKnockLevel * static_cast<float>(kReferenceRate / newSampleRate);
-  sympatheticNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.08));
 
   direct.prepare(newSampleRate);
   prepared = true;
@@ -142,11 +71,7 @@ void PianoEngine::reset() noexcept {
   sympathetic.reset();
   soundboard.reset();
   frame.reset();
-  action.reset();
-  pulses.reset();
-  knockEnergy = 0.0f;
-  impactNoise.fill(0.0f);
-  sympatheticNoise = 0.0f;
+  noises.reset();
   dampers.reset();
   for (auto& state : keyHighPass)
     state.fill({});
@@ -195,6 +120,7 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
 
   outputLevel = static_cast<float>(std::pow(10.0, data.outputDb / 20.0));
   inverseOutputLevel = 1.0f / outputLevel;
+  noises.setOutputLevel(outputLevel);
 
   portFilters.setCrossover(data.crossoverHz, sampleTime);
 
@@ -257,7 +183,7 @@ void PianoEngine::setDynamics(float value) noexcept {
 }
 
 void PianoEngine::setActionNoise(float value) noexcept {
-  actionNoise = std::clamp(value, 0.0f, 4.0f);
+  noises.setActionNoise(value);
 }
 
 void PianoEngine::setRegisterLevels(float bassDb, float trebleDb) noexcept {
@@ -290,10 +216,6 @@ void PianoEngine::updatePanning() noexcept {
 
 double PianoEngine::hammerSpeedFor(float velocity, double curve) noexcept {
   return std::pow(7.0, std::pow(static_cast<double>(std::clamp(velocity, 0.0f, 1.0f)), curve));
-}
-
-float PianoEngine::random() noexcept {
-  return dsp::nextUniform(randomState);
 }
 
 void PianoEngine::extendTail(double seconds) noexcept {
@@ -341,24 +263,7 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   sympathetic.setDamperEngagement(static_cast<int>(k), 0.0, true);
   sympathetic.setStruck(static_cast<int>(k), true);
 
-  const auto [share, frameShare] = data.knockShares(note);
-  const double x =
-      std::pow(v, kKnockSpeedPower) * share * data.knock * s * actionNoise * kKnockLevel;
-  // Knocks close together add in energy, not in amplitude.
-  const double A = std::sqrt(static_cast<double>(knockEnergy) * knockEnergy + x * x) - knockEnergy;
-  knockEnergy += static_cast<float>(A);
-  for (std::size_t z = 0; z < kZones; ++z)
-    pulses.knock(z, kKnockPulse, A * (z == zoneOfKey(k) ? kOwnZoneShare : kOtherZoneShare),
-                 kKnockDelay);
-  pulses.frame(kFramePulse, frameShare * A, kKnockDelay);
-
-  action.keyDown(k, static_cast<float>(v),
-                 static_cast<float>(s * actionNoise * inverseOutputLevel * data.knock *
-                                    (x > 0.0 ? A / x : 0.0)));
-  const auto w = data.zoneWeights(static_cast<int>(k));
-  for (std::size_t z = 0; z < kZones; ++z)
-    impactNoise[z] += static_cast<float>(actionNoise * inverseOutputLevel * data.hammerNoise *
-                                         w[z] * kImpactNoiseLevel * v * noiseScale);
+  noises.keyDown(k, note, v, s, data);
   extendTail(kTailSeconds);
 }
 
@@ -389,25 +294,10 @@ void PianoEngine::noteOff(int note, float velocity) noexcept {
 
 void PianoEngine::finishRelease(std::size_t k, float r) noexcept {
   const bool willDamp = dampers.willDamp(k, keys[k].getNote().hasDamper);
-  const BoardData& data = board();
-  if (actionNoise > 0.0f) {
-    action.keyUp(k, r, static_cast<float>(actionNoise * inverseOutputLevel * data.damperNoise),
-                 willDamp);
-    const double h = data.damperNoise * actionNoise * kThumpLevel * (kThumpBase + kThumpSlope * r);
-    for (std::size_t z = 0; z < kZones; ++z)
-      pulses.knock(z, kThumpPulse, h * (z == zoneOfKey(k) ? kOwnZoneShare : kOtherZoneShare),
-                   kThumpDelay);
+  // A damper landing on sounding strings pushes the bridge.
+  if (noises.keyUp(k, r, willDamp, willDamp && keys[k].isSounding(), board()))
     extendTail(kTailSeconds);
-  }
   dampers.setReleaseRate(k, r);
-  if (willDamp && keys[k].isSounding()) {
-    const auto port = static_cast<std::size_t>(data.keyPorts[k].lower);
-    pulses.port(port, kLandingPulse,
-                actionNoise * inverseOutputLevel * data.damperNoise * kLandingLevel *
-                    (r + kLandingBase),
-                0.0);
-    extendTail(kTailSeconds);
-  }
 }
 
 void PianoEngine::applyEngagement(std::size_t k, double a, bool settled) noexcept {
@@ -474,20 +364,8 @@ void PianoEngine::setSustainPedal(float value) noexcept {
   const float sustain = dampers.sustain();
   if (!prepared)
     return;
-  const BoardData& data = board();
-  const double n = actionNoise * inverseOutputLevel * data.pedalNoise;
-  if (old < kPedalDown && sustain >= kPedalDown) {
-    sympatheticNoise += static_cast<float>(kPedalStringNoise * n * noiseScale);
-    action.pedalDown(static_cast<float>(n), sustain);
-    pulses.knock(1, kThumpPulse, kPedalDownKnock1 * kPedalKnock * n, 0.0);
-    pulses.knock(2, kThumpPulse, kPedalDownKnock2 * kPedalKnock * n, 0.0);
+  if (noises.pedalMoved(old, sustain, board()))
     extendTail(kTailSeconds);
-  } else if (old >= kPedalUp && sustain < kPedalUp) {
-    pulses.knock(1, kThumpPulse, kPedalKnock * n, 0.0);
-    pulses.knock(2, kThumpPulse, kPedalUpKnock2 * kPedalKnock * n, 0.0);
-    action.pedalUp(static_cast<float>(n));
-    extendTail(kTailSeconds);
-  }
   dampers.followPedal(old);
 }
 
@@ -580,9 +458,6 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   const BoardData& data = board();
   auto& portInput = buses.ports;
   auto& zones = buses.zones;
-  auto& knockInput = buses.knocks;
-  Block& actionLeft = buses.actionLeft;
-  Block& actionRight = buses.actionRight;
 
   advanceSection(n);
 
@@ -612,49 +487,10 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   if (anySounding)
     tailSamples = static_cast<int>(std::floor(kTailSeconds / sampleTime));
 
-  const bool pulsesDue = pulses.pending();
-  if (pulsesDue) {
-    pulses.render(n, knockInput, portInput, buses.frameKnock);
+  // Knock pulses, the action's noise and the impact noise.
+  const NoiseStage::Rendered noise = noises.render(n, buses);
+  if (noise.pulses || noise.action)
     extendTail(kTailSeconds);
-  }
-
-  std::fill_n(actionLeft.data(), n, 0.0f);
-  std::fill_n(actionRight.data(), n, 0.0f);
-  const bool actionActive = action.isActive();
-  if (actionActive) {
-    action.process(span(actionLeft), span(actionRight));
-    extendTail(kTailSeconds);
-    if (!pulsesDue)
-      for (Block& block : knockInput)
-        std::fill_n(block.data(), n, 0.0f);
-    for (std::size_t i = 0; i < n; ++i) {
-      const float L = actionKnockLevel * actionLeft[i], R = actionKnockLevel * actionRight[i];
-      knockInput[0][i] += kActionOuterZone * L;
-      knockInput[1][i] += kActionInnerZone * L + kActionCrossZone * R;
-      knockInput[2][i] += kActionCrossZone * L + kActionInnerZone * R;
-      knockInput[3][i] += kActionOuterZone * R;
-      const float noise = kActionZoneNoise * (actionLeft[i] + actionRight[i]);
-      for (Block& zone : zones)
-        zone[i] += noise;
-    }
-  }
-
-  // Impact noise: each zone sounds sample by sample until its amplitude falls below the
-  // floor, and the draws go in sample order, so that the noise (and every later draw of the
-  // noises' stream) does not depend on where the sections are cut.
-  std::array<std::size_t, kZones> impactLength{};
-  std::size_t impactLongest = 0;
-  for (std::size_t z = 0; z < kZones; ++z) {
-    impactLength[z] = samplesWhile(impactNoise[z], impactNoiseDecay, n,
-                                   [](float amplitude) { return amplitude >= kNoiseFloor; });
-    impactLongest = std::max(impactLongest, impactLength[z]);
-  }
-  for (std::size_t i = 0; i < impactLongest; ++i)
-    for (std::size_t z = 0; z < kZones; ++z)
-      if (i < impactLength[z]) {
-        zones[z][i] += impactNoise[z] * random();
-        impactNoise[z] *= impactNoiseDecay;
-      }
 
   std::fill_n(buses.soundboardLeft.data(), n, 0.0f);
   std::fill_n(buses.soundboardRight.data(), n, 0.0f);
@@ -662,25 +498,17 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
     portFilters.lowPass(portInput, filteredPorts, n);
 
     const auto& listening = sympathetic.listeningPorts();
-    soundboard.process(Soundboard::Bank::strings, rowsOf(filteredPorts), n,
-                       span(buses.soundboardLeft), span(buses.soundboardRight), rowsOf(portOutput),
-                       listening,
-                       pulsesDue || actionActive ? std::span<const float>(rowsOf(knockInput))
-                                                 : std::span<const float>());
+    soundboard.process(
+        Soundboard::Bank::strings, rowsOf(filteredPorts), n, span(buses.soundboardLeft),
+        span(buses.soundboardRight), rowsOf(portOutput), listening,
+        noise.knocks() ? std::span<const float>(rowsOf(buses.knocks)) : std::span<const float>());
 
     const auto shimmer = static_cast<float>(data.shimmer * sampleRate);
     std::array<float, kPorts> drive{};
     for (std::size_t p = 0; p < kPorts; ++p)
       drive[p] = soundboard.portMobilityHigh(p) * shimmer;
     portFilters.sympatheticDrive(portInput, drive, sympatheticInput, n);
-    // The pedal's noise on the strings, sample by sample while it lasts (as the impact noise).
-    const std::size_t noiseLength = samplesWhile(sympatheticNoise, sympatheticNoiseDecay, n,
-                                                 [](float amplitude) { return amplitude > 1e-6f; });
-    for (std::size_t i = 0; i < noiseLength; ++i) {
-      for (std::size_t p = 0; p < kPorts; ++p)
-        sympatheticInput[p][i] += sympatheticNoise * random();
-      sympatheticNoise *= sympatheticNoiseDecay;
-    }
+    noises.addPedalNoise(sympatheticInput, n);
 
     if (sympathetic.render(true, rowsOf(portOutput), rowsOf(sympatheticInput), n,
                            rowsOf(sympatheticOutput), rowsOf(zones))) {
@@ -693,7 +521,8 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
         tailSamples = std::max(tailSamples, static_cast<int>(n) + 1);
     }
 
-    frame.render(n, buses, pulsesDue, inverseOutputLevel, kSectionGain * outputGain * outputLevel);
+    frame.render(n, buses, noise.pulses, inverseOutputLevel,
+                 kSectionGain * outputGain * outputLevel);
     tailSamples -= static_cast<int>(n);
   }
 
@@ -717,11 +546,8 @@ std::size_t PianoEngine::samplesToNextChange() const noexcept {
 }
 
 bool PianoEngine::isQuiet() const noexcept {
-  if (!prepared || tailSamples >= 1 || pulses.pending() || action.isActive())
+  if (!prepared || tailSamples >= 1 || !noises.isQuiet())
     return false;
-  for (const float amplitude : impactNoise)
-    if (amplitude >= kNoiseFloor)
-      return false;
   if (!direct.atRest())
     return false;
   for (std::size_t k = 0; k < kKeys; ++k)
@@ -755,8 +581,8 @@ void PianoEngine::advanceSection(std::size_t n) noexcept {
       key.followGlide(span);
     controlledUntil = end;
   }
-  // The knocks of the last 20 ms add in energy; the memory fades with time, not per section.
-  knockEnergy *= static_cast<float>(std::exp(-static_cast<double>(n) * sampleTime / 0.02));
+  // The knocks of the last 20 ms add in energy.
+  noises.startSection(n);
 }
 
 void PianoEngine::finishSection(std::size_t n) noexcept {
@@ -764,8 +590,7 @@ void PianoEngine::finishSection(std::size_t n) noexcept {
   // Dampers and glides at rest have nothing to catch up: their next move starts from now.
   if (controlledUntil < clock && !controlsBusy())
     controlledUntil = clock;
-  // The pulse ring moves on whether or not any pulses were due.
-  pulses.advance(n);
+  noises.finishSection(n);
   publishCountdown -= static_cast<int>(n);
   if (publishCountdown < 1)
     publishActivity();

@@ -5,7 +5,6 @@
 #include "dsp/Random.h"
 #include "dsp/filters/Biquad.h"
 #include "dsp/filters/OnePole.h"
-#include "piano/action/PianoAction.h"
 #include "piano/board/Soundboard.h"
 #include "piano/engine/DamperTiming.h"
 #include "piano/engine/DirectPath.h"
@@ -13,8 +12,8 @@
 #include "piano/engine/FrameStage.h"
 #include "piano/engine/KeyLanes.h"
 #include "piano/engine/KeyModeLibrary.h"
+#include "piano/engine/NoiseStage.h"
 #include "piano/engine/PortFilters.h"
-#include "piano/engine/PulseRings.h"
 #include "piano/engine/Section.h"
 #include "piano/engine/SectionBlock.h"
 #include "piano/engine/SectionBuses.h"
@@ -125,8 +124,6 @@ public:
 
   // Hammer speed in m/s for a velocity 0..1 and curve exponent: 7^(velocity^curve).
   static double hammerSpeedFor(float velocity, double curve) noexcept;
-  // The engine's next pseudo-random value in [-1, 1): the noises' stream, drawn per sample.
-  float random() noexcept;
 
 private:
   using Block = SectionBlock;
@@ -176,6 +173,7 @@ private:
   bool unaCorda = false;
 
   KeyLanes keyLanes;
+  NoiseStage noises;
   FrameStage frame;
   SectionBuses buses;
   std::array<Block, kPorts> sympatheticOutput{}, portOutput{}, sympatheticInput{};
@@ -191,24 +189,11 @@ private:
   float bassLevel = 0.0f;
   float trebleLevel = 0.0f;
   float dynamics = 1.0f;
-  float actionNoise = 1.0f;
-  PianoAction action;
   std::array<float, kKeys> registerGain{};
   bool registerGainsValid = false;
   float inverseOutputLevel = 1.0f;
   PortFilters portFilters;
   std::array<Block, kPorts> filteredPorts{};
-  std::array<float, kZones> impactNoise{};
-  float impactNoiseDecay = 0.0f;
-  // sqrt(rate / 48 kHz): white noise drawn per sample keeps its level per hertz at any rate.
-  double noiseScale = 1.0;
-  // 48 kHz / rate: the action's sound, a signal, taken as knocks, which are impulses per sample.
-  float actionKnockLevel = 0.0f;
-  float sympatheticNoise = 0.0f;
-  float sympatheticNoiseDecay = 0.0f;
-  PulseRings pulses;
-  float knockEnergy = 0.0f;
-  std::uint32_t randomState = 0x9E3779B9u;
   // The strokes' own stream (hammer speed and hardness), apart from the noises' so that the
   // draws of a stroke do not depend on how many samples of noise came before it, which vary
   // with the rate.
