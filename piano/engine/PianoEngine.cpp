@@ -75,7 +75,6 @@ void PianoEngine::reset() noexcept {
   dampers.reset();
   for (auto& state : keyHighPass)
     state.fill({});
-  portFilters.reset();
   direct.reset();
   keyPeak.fill(0.0f);
   tailSamples = 0;
@@ -83,7 +82,7 @@ void PianoEngine::reset() noexcept {
     damperSoftness[k] = 1.0f;
     damperReference[k] = 0.0f;
     applyDamper(k, 1.0);
-    sympathetic.setStruck(static_cast<int>(k), false);
+    sympathetic.strings().setStruck(static_cast<int>(k), false);
   }
 }
 
@@ -122,7 +121,7 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
   inverseOutputLevel = 1.0f / outputLevel;
   noises.setOutputLevel(outputLevel);
 
-  portFilters.setCrossover(data.crossoverHz, sampleTime);
+  sympathetic.setCrossover(data.crossoverHz, sampleTime);
 
   dampers.restDampers();
   damperSoftness.fill(1.0f);
@@ -134,21 +133,21 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
 
 void PianoEngine::updateSympatheticNotes(bool revoicing) noexcept {
   const ScaleDesign& design = scaleDesign(model);
+  SympatheticResonance& strings = sympathetic.strings();
   std::array<NoteParameters, kKeys> notes;
   for (std::size_t k = 0; k < kKeys; ++k) {
     notes[k] = computeNote(design, noteOfKey(k), 440.0);
     const int index = static_cast<int>(k);
-    sympathetic.setNote(index, notes[k], voicing, board(), soundboard.bridgeCoupling(index),
-                        revoicing);
+    strings.setNote(index, notes[k], voicing, board(), soundboard.bridgeCoupling(index), revoicing);
     // A key still sounding plays its own strings (after a new model none sounds).
-    sympathetic.setStruck(index, keys[k].isSounding());
-    sympathetic.setDamperEngagement(index, dampers.engagement(k), true);
+    strings.setStruck(index, keys[k].isSounding());
+    strings.setDamperEngagement(index, dampers.engagement(k), true);
   }
   // The duplex segments and the coupling follow the model alone, not the voicing.
   if (revoicing)
     return;
-  sympathetic.setDuplex(notes, board());
-  sympathetic.setCoupling(static_cast<float>(board().sympathetic));
+  strings.setDuplex(notes, board());
+  strings.setCoupling(static_cast<float>(board().sympathetic));
 }
 
 void PianoEngine::setVoicing(const Voicing& newVoicing) noexcept {
@@ -260,8 +259,8 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   damperReference[k] = 0.0f;
   damperSoftness[k] = 1.0f;
   keys[k].setDamperEngagement(0.0, true);
-  sympathetic.setDamperEngagement(static_cast<int>(k), 0.0, true);
-  sympathetic.setStruck(static_cast<int>(k), true);
+  sympathetic.strings().setDamperEngagement(static_cast<int>(k), 0.0, true);
+  sympathetic.strings().setStruck(static_cast<int>(k), true);
 
   noises.keyDown(k, note, v, s, data);
   extendTail(kTailSeconds);
@@ -313,7 +312,7 @@ void PianoEngine::applyEngagement(std::size_t k, double a, bool settled) noexcep
   } else {
     key.setDamperEngagement(damperSoftness[k] * a, settled);
   }
-  sympathetic.setDamperEngagement(static_cast<int>(k), a, settled);
+  sympathetic.strings().setDamperEngagement(static_cast<int>(k), a, settled);
 }
 
 void PianoEngine::applyDamper(std::size_t k, double engagement, bool settled) noexcept {
@@ -435,7 +434,7 @@ void PianoEngine::mixKeys(const std::array<std::size_t, KeyLanes::kWidth>& batch
     PianoKey& key = keys[k];
     key.releaseIfSilent();
     if (!key.isSounding())
-      sympathetic.setStruck(static_cast<int>(k), false);
+      sympathetic.strings().setStruck(static_cast<int>(k), false);
   }
 }
 
@@ -455,7 +454,6 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
       std::fill(signal.begin(), signal.end(), 0.0f);
     return section;
   }
-  const BoardData& data = board();
   auto& portInput = buses.ports;
   auto& zones = buses.zones;
 
@@ -495,31 +493,19 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   std::fill_n(buses.soundboardLeft.data(), n, 0.0f);
   std::fill_n(buses.soundboardRight.data(), n, 0.0f);
   if (tailSamples >= 1) {
-    portFilters.lowPass(portInput, filteredPorts, n);
+    // The board's string bank, driven by the port forces below the crossover and the knocks.
+    const std::span<const float> boardInput = sympathetic.lowPass(buses.ports, n);
+    const auto& listening = sympathetic.strings().listeningPorts();
+    soundboard.process(Soundboard::Bank::strings, boardInput, n, span(buses.soundboardLeft),
+                       span(buses.soundboardRight), sympathetic.portMotion(), listening,
+                       noise.knocks() ? std::span<const float>(rowsOf(buses.knocks))
+                                      : std::span<const float>());
 
-    const auto& listening = sympathetic.listeningPorts();
-    soundboard.process(
-        Soundboard::Bank::strings, rowsOf(filteredPorts), n, span(buses.soundboardLeft),
-        span(buses.soundboardRight), rowsOf(portOutput), listening,
-        noise.knocks() ? std::span<const float>(rowsOf(buses.knocks)) : std::span<const float>());
-
-    const auto shimmer = static_cast<float>(data.shimmer * sampleRate);
-    std::array<float, kPorts> drive{};
-    for (std::size_t p = 0; p < kPorts; ++p)
-      drive[p] = soundboard.portMobilityHigh(p) * shimmer;
-    portFilters.sympatheticDrive(portInput, drive, sympatheticInput, n);
-    noises.addPedalNoise(sympatheticInput, n);
-
-    if (sympathetic.render(true, rowsOf(portOutput), rowsOf(sympatheticInput), n,
-                           rowsOf(sympatheticOutput), rowsOf(zones))) {
-      soundboard.process(Soundboard::Bank::sympathetic, rowsOf(sympatheticOutput), n,
-                         span(buses.soundboardLeft), span(buses.soundboardRight), {}, listening,
-                         {});
-      // Free strings are rendered whenever the board runs; only those that actually ring
-      // keep it running, or the stage would never stop.
-      if (sympathetic.isRinging())
-        tailSamples = std::max(tailSamples, static_cast<int>(n) + 1);
-    }
+    // The sympathetic strings, excited by the port forces above the crossover and the pedal's
+    // noise, ring with the board's motion and through its second bank.
+    noises.addPedalNoise(sympathetic.excite(buses.ports, soundboard, n), n);
+    if (sympathetic.ring(n, soundboard, listening, buses))
+      tailSamples = std::max(tailSamples, static_cast<int>(n) + 1);
 
     frame.render(n, buses, noise.pulses, inverseOutputLevel,
                  kSectionGain * outputGain * outputLevel);
@@ -602,7 +588,7 @@ void PianoEngine::publishActivity() noexcept {
     activity->storeFloat(EngineActivity::kKeyPeak + k, keys[k].isSounding() ? keyPeak[k] : 0.0f);
     keyPeak[k] = 0.0f;
     activity->storeFloat(EngineActivity::kSympathetic + k,
-                         sympathetic.energyOf(static_cast<int>(k)));
+                         sympathetic.strings().energyOf(static_cast<int>(k)));
     activity->storeFloat(EngineActivity::kDamperLift + k,
                          static_cast<float>(1.0 - dampers.engagement(k)));
   }

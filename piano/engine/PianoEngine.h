@@ -13,13 +13,12 @@
 #include "piano/engine/KeyLanes.h"
 #include "piano/engine/KeyModeLibrary.h"
 #include "piano/engine/NoiseStage.h"
-#include "piano/engine/PortFilters.h"
 #include "piano/engine/Section.h"
 #include "piano/engine/SectionBlock.h"
 #include "piano/engine/SectionBuses.h"
+#include "piano/engine/SympatheticStage.h"
 #include "piano/model/Keyboard.h"
 #include "piano/strings/PianoKey.h"
-#include "piano/strings/SympatheticResonance.h"
 
 #include <array>
 #include <cstdint>
@@ -105,7 +104,7 @@ public:
   // The soundboard.
   const Soundboard& getSoundboard() const noexcept { return soundboard; }
   // The sympathetic strings.
-  const SympatheticResonance& getSympathetic() const noexcept { return sympathetic; }
+  const SympatheticResonance& getSympathetic() const noexcept { return sympathetic.strings(); }
   // The keys' modes designed ahead of time.
   const KeyModeLibrary& getModeLibrary() const noexcept { return modeLibrary; }
   // Whether strokes take the modes designed ahead of time (the default) or always design
@@ -156,7 +155,6 @@ private:
   int publishCountdown = 0;
   std::array<PianoKey, kKeys> keys;
   DamperTiming dampers;
-  SympatheticResonance sympathetic;
   Soundboard soundboard;
   BoardSet boardSet;
   KeyModeLibrary modeLibrary; // after the soundboard, whose couplings its worker reads
@@ -174,9 +172,9 @@ private:
 
   KeyLanes keyLanes;
   NoiseStage noises;
+  SympatheticStage sympathetic;
   FrameStage frame;
   SectionBuses buses;
-  std::array<Block, kPorts> sympatheticOutput{}, portOutput{}, sympatheticInput{};
   std::array<float, kZones> zoneGain{};
   std::array<std::array<float, PianoChorus::kMaxPartials>, kKeys> partialLevels{};
   std::array<float, kKeys> keyModalLevel{}, keyZoneLevel{};
@@ -192,8 +190,6 @@ private:
   std::array<float, kKeys> registerGain{};
   bool registerGainsValid = false;
   float inverseOutputLevel = 1.0f;
-  PortFilters portFilters;
-  std::array<Block, kPorts> filteredPorts{};
   // The strokes' own stream (hammer speed and hardness), apart from the noises' so that the
   // draws of a stroke do not depend on how many samples of noise came before it, which vary
   // with the rate.
