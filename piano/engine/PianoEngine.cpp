@@ -1,7 +1,6 @@
 #include "piano/engine/PianoEngine.h"
 
 #include "dsp/MathConstants.h"
-#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,25 +36,18 @@ PianoEngine::PianoEngine(const BoardSet& boards)
     : activity(std::make_unique<EngineActivity>()), soundboard(boards), boardSet(boards) {
   damperSoftness.fill(1.0f);
   damperReference.fill(0.0f);
-  registerGain.fill(1.0f);
 }
 
 void PianoEngine::prepare(double newSampleRate) {
-  registerGainsValid = false;
-  setRegisterLevels(bassLevel, trebleLevel);
-
   sampleRate = newSampleRate;
   sampleTime = 1.0 / newSampleRate;
   modeLibrary.stop(); // its worker reads the soundboard's couplings
-  for (PianoKey& key : keys)
-    key.prepare(newSampleRate);
+  keys.prepare(newSampleRate);
   sympathetic.prepare(newSampleRate);
   soundboard.prepare(newSampleRate);
   frame.prepare(newSampleRate);
   noises.prepare(newSampleRate);
   dampers.prepare(newSampleRate);
-
-  direct.prepare(newSampleRate);
   prepared = true;
   clock = 0;
   controlledUntil = 0;
@@ -66,17 +58,12 @@ void PianoEngine::prepare(double newSampleRate) {
 }
 
 void PianoEngine::reset() noexcept {
-  for (PianoKey& key : keys)
-    key.reset();
+  keys.reset();
   sympathetic.reset();
   soundboard.reset();
   frame.reset();
   noises.reset();
   dampers.reset();
-  for (auto& state : keyHighPass)
-    state.fill({});
-  direct.reset();
-  keyPeak.fill(0.0f);
   tailSamples = 0;
   for (std::size_t k = 0; k < kKeys; ++k) {
     damperSoftness[k] = 1.0f;
@@ -96,24 +83,7 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
   soundboard.setPerspective(perspective[0], perspective[1]);
   const BoardData& data = board();
 
-  for (std::size_t k = 0; k < kKeys; ++k) {
-    const int note = noteOfKey(k);
-    const NoteParameters parameters = computeNote(design, note, 440.0);
-    PianoKey& key = keys[k];
-    key.setNote(parameters);
-    key.setBridgeCoupling(soundboard.bridgeCoupling(static_cast<int>(k)));
-    key.setLongitudinalCoupling(data.longitudinalCoupling);
-    for (int n = 1; n <= static_cast<int>(PianoChorus::kMaxPartials); ++n)
-      partialLevels[k][static_cast<std::size_t>(n - 1)] =
-          static_cast<float>(data.partialLevel(note, n));
-    key.setPartialLevels(partialLevels[k]);
-    keyModalLevel[k] = static_cast<float>(data.keyModalLevel(note));
-    keyZoneLevel[k] = static_cast<float>(data.keyZoneLevel(note));
-    // Two one-poles at half the fundamental keep sub-fundamental motion off the board.
-    keyHighPassCoefficient[k] =
-        dsp::filters::smoothingForCutoff(0.5 * parameters.frequency, sampleTime);
-    keyHighPass[k].fill({});
-  }
+  keys.setModel(design, soundboard);
 
   frame.setBoard(data);
 
@@ -185,23 +155,8 @@ void PianoEngine::setActionNoise(float value) noexcept {
   noises.setActionNoise(value);
 }
 
-void PianoEngine::setRegisterLevels(float bassDb, float trebleDb) noexcept {
-  if (registerGainsValid && bassDb == bassLevel && trebleDb == trebleLevel)
-    return;
-  bassLevel = bassDb;
-  trebleLevel = trebleDb;
-  for (std::size_t k = 0; k < kKeys; ++k) {
-    // The bass level is full up to note 36 and gone at 48; the treble starts at 66 and is
-    // full from 84.
-    const double wb = std::clamp((27.0 - static_cast<double>(k)) / 12.0, 0.0, 1.0);
-    const double wt = std::clamp((static_cast<double>(k) - 45.0) / 18.0, 0.0, 1.0);
-    registerGain[k] = static_cast<float>(std::pow(10.0, (bassDb * wb + trebleDb * wt) / 20.0));
-  }
-  registerGainsValid = true;
-}
-
 void PianoEngine::updatePanning() noexcept {
-  direct.setImage(width, position);
+  keys.setImage(width, position);
   if (!prepared)
     return;
   const BoardData& data = board();
@@ -380,67 +335,9 @@ void PianoEngine::allNotesOff() noexcept {
   updateDampers();
 }
 
-void PianoEngine::mixKeys(const std::array<std::size_t, KeyLanes::kWidth>& batch, std::size_t size,
-                          std::size_t n) noexcept {
-  const BoardData& data = board();
-  std::array<float, KeyLanes::kWidth> coefficients{};
-  std::array<KeyLanes::HighPass*, KeyLanes::kWidth> states{};
-  std::array<PianoKey*, KeyLanes::kWidth> batchKeys{};
-  std::array<std::span<float>, KeyLanes::kWidth> forces{};
-  for (std::size_t l = 0; l < size; ++l) {
-    batchKeys[l] = &keys[batch[l]];
-    forces[l] = keyLanes.row(l, n);
-    std::fill(forces[l].begin(), forces[l].end(), 0.0f);
-    batchKeys[l]->renderStrings(forces[l]); // the glide moves with the dampers' ticks
-  }
-  PianoKey::addLongitudinal({batchKeys.data(), size}, {forces.data(), size});
-  // Each key in order adds its force to the direct sound and the zones, and keeps its peak.
-  for (std::size_t l = 0; l < size; ++l) {
-    const std::size_t k = batch[l];
-    const std::span<const float> x = forces[l];
-    const float g = registerGain[k];
-    const float pl = DirectPath::kLevel * direct.leftGain(k) * g;
-    const float pr = DirectPath::kLevel * direct.rightGain(k) * g;
-    keyPeak[k] = dsp::peakOf(x.data(), n, keyPeak[k]);
-    for (std::size_t i = 0; i < n; ++i) {
-      buses.directLeft[i] += pl * x[i];
-      buses.directRight[i] += pr * x[i];
-    }
-    const auto w = data.zoneWeights(static_cast<int>(k));
-    for (std::size_t z = 0; z < kZones; ++z) {
-      if (w[z] == 0.0f)
-        continue;
-      const float gain = w[z] * keyZoneLevel[k] * g;
-      for (std::size_t i = 0; i < n; ++i)
-        buses.zones[z][i] += gain * x[i];
-    }
-    coefficients[l] = keyHighPassCoefficient[k];
-    states[l] = &keyHighPass[k];
-  }
-  // The ports take the twice high-passed force, split between the key's two ports.
-  keyLanes.highPass(size, n, coefficients, states);
-  for (std::size_t l = 0; l < size; ++l) {
-    const std::size_t k = batch[l];
-    const std::span<const float> y = keyLanes.row(l, n);
-    const BoardData::KeyPort& port = data.keyPorts[k];
-    float* portA = buses.ports[static_cast<std::size_t>(port.lower)].data();
-    float* portB = buses.ports[static_cast<std::size_t>(port.upper)].data();
-    const float q = port.blend;
-    const float m = registerGain[k] * keyModalLevel[k];
-    for (std::size_t i = 0; i < n; ++i) {
-      portA[i] += (1.0f - q) * m * y[i];
-      portB[i] += q * m * y[i];
-    }
-    PianoKey& key = keys[k];
-    key.releaseIfSilent();
-    if (!key.isSounding())
-      sympathetic.strings().setStruck(static_cast<int>(k), false);
-  }
-}
-
 PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   const std::size_t n = std::min(count, kMaxSection);
-  const auto span = [n](Block& block) { return std::span<float>(block.data(), n); };
+  const auto span = [n](SectionBlock& block) { return std::span<float>(block.data(), n); };
   const Section section{
       span(buses.soundboardLeft),
       span(buses.soundboardRight),
@@ -454,36 +351,13 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
       std::fill(signal.begin(), signal.end(), 0.0f);
     return section;
   }
-  auto& portInput = buses.ports;
-  auto& zones = buses.zones;
-
   advanceSection(n);
 
-  for (Block& block : portInput)
-    std::fill_n(block.data(), n, 0.0f);
-  for (Block& block : zones)
-    std::fill_n(block.data(), n, 0.0f);
-  std::fill_n(buses.directLeft.data(), n, 0.0f);
-  std::fill_n(buses.directRight.data(), n, 0.0f);
-
-  // The sounding keys, eight at a time side by side.
-  bool anySounding = false;
-  std::array<std::size_t, KeyLanes::kWidth> batch{};
-  std::size_t batchSize = 0;
-  for (std::size_t k = 0; k < kKeys; ++k) {
-    if (!keys[k].isSounding())
-      continue;
-    anySounding = true;
-    batch[batchSize++] = k;
-    if (batchSize == KeyLanes::kWidth) {
-      mixKeys(batch, batchSize, n);
-      batchSize = 0;
-    }
-  }
-  if (batchSize > 0)
-    mixKeys(batch, batchSize, n);
-  if (anySounding)
+  // The sounding keys into the ports, the zones and the direct pair.
+  if (keys.render(n, buses, board()))
     tailSamples = static_cast<int>(std::floor(kTailSeconds / sampleTime));
+  for (const std::size_t k : keys.fellSilent())
+    sympathetic.strings().setStruck(static_cast<int>(k), false);
 
   // Knock pulses, the action's noise and the impact noise.
   const NoiseStage::Rendered noise = noises.render(n, buses);
@@ -507,6 +381,7 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
     if (sympathetic.ring(n, soundboard, listening, buses))
       tailSamples = std::max(tailSamples, static_cast<int>(n) + 1);
 
+    // The frame, driven by the port forces and its knocks, finishes the soundboard pair.
     frame.render(n, buses, noise.pulses, inverseOutputLevel,
                  kSectionGain * outputGain * outputLevel);
     tailSamples -= static_cast<int>(n);
@@ -515,10 +390,10 @@ PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   for (std::size_t z = 0; z < kZones; ++z) {
     const float gain = outputGain * kSectionGain * outputLevel * zoneGain[z];
     for (std::size_t i = 0; i < n; ++i)
-      zones[z][i] *= gain;
+      buses.zones[z][i] *= gain;
   }
 
-  direct.process(buses.directLeft, buses.directRight, n, outputGain);
+  keys.finishDirect(n, buses, outputGain);
 
   finishSection(n);
   return section;
@@ -534,7 +409,7 @@ std::size_t PianoEngine::samplesToNextChange() const noexcept {
 bool PianoEngine::isQuiet() const noexcept {
   if (!prepared || tailSamples >= 1 || !noises.isQuiet())
     return false;
-  if (!direct.atRest())
+  if (!keys.directAtRest())
     return false;
   for (std::size_t k = 0; k < kKeys; ++k)
     if (keys[k].isSounding() || dampers.releasing(k))
@@ -563,8 +438,7 @@ void PianoEngine::advanceSection(std::size_t n) noexcept {
         (clock / tick + 1) * tick, (clock + static_cast<std::int64_t>(n) + tick - 1) / tick * tick);
     const auto span = static_cast<std::size_t>(end - controlledUntil);
     moveDampers(span);
-    for (PianoKey& key : keys)
-      key.followGlide(span);
+    keys.followGlides(span);
     controlledUntil = end;
   }
   // The knocks of the last 20 ms add in energy.
@@ -585,8 +459,7 @@ void PianoEngine::finishSection(std::size_t n) noexcept {
 void PianoEngine::publishActivity() noexcept {
   publishCountdown = static_cast<int>(std::floor(0.02 / sampleTime));
   for (std::size_t k = 0; k < kKeys; ++k) {
-    activity->storeFloat(EngineActivity::kKeyPeak + k, keys[k].isSounding() ? keyPeak[k] : 0.0f);
-    keyPeak[k] = 0.0f;
+    activity->storeFloat(EngineActivity::kKeyPeak + k, keys.takePeak(k));
     activity->storeFloat(EngineActivity::kSympathetic + k,
                          sympathetic.strings().energyOf(static_cast<int>(k)));
     activity->storeFloat(EngineActivity::kDamperLift + k,
@@ -620,8 +493,7 @@ const PianoKey& PianoEngine::getKey(int note) const noexcept {
 }
 
 int PianoEngine::countSoundingKeys() const noexcept {
-  return static_cast<int>(std::count_if(keys.begin(), keys.end(),
-                                        [](const PianoKey& key) { return key.isSounding(); }));
+  return keys.countSounding();
 }
 
 float PianoEngine::zoneDirectGain() const noexcept {

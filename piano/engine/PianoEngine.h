@@ -3,15 +3,12 @@
 #pragma once
 
 #include "dsp/Random.h"
-#include "dsp/filters/Biquad.h"
-#include "dsp/filters/OnePole.h"
 #include "piano/board/Soundboard.h"
 #include "piano/engine/DamperTiming.h"
-#include "piano/engine/DirectPath.h"
 #include "piano/engine/EngineActivity.h"
 #include "piano/engine/FrameStage.h"
-#include "piano/engine/KeyLanes.h"
 #include "piano/engine/KeyModeLibrary.h"
+#include "piano/engine/KeyStage.h"
 #include "piano/engine/NoiseStage.h"
 #include "piano/engine/Section.h"
 #include "piano/engine/SectionBlock.h"
@@ -62,11 +59,13 @@ public:
   // Level of the action noises (0..4).
   void setActionNoise(float value) noexcept;
   // Bass and treble string levels in dB.
-  void setRegisterLevels(float bassDb, float trebleDb) noexcept;
+  void setRegisterLevels(float bassDb, float trebleDb) noexcept {
+    keys.setRegisterLevels(bassDb, trebleDb);
+  }
   // Bass string level in dB (treble kept).
-  void setBassLevel(float db) noexcept { setRegisterLevels(db, trebleLevel); }
+  void setBassLevel(float db) noexcept { setRegisterLevels(db, keys.trebleLevel()); }
   // Treble string level in dB (bass kept).
-  void setTrebleLevel(float db) noexcept { setRegisterLevels(bassLevel, db); }
+  void setTrebleLevel(float db) noexcept { setRegisterLevels(keys.bassLevel(), db); }
 
   // A key goes down (notes outside 21..108 are ignored; velocity 0..1).
   void noteOn(int note, float velocity) noexcept;
@@ -125,8 +124,6 @@ public:
   static double hammerSpeedFor(float velocity, double curve) noexcept;
 
 private:
-  using Block = SectionBlock;
-
   // The strokes' next pseudo-random value in [-1, 1).
   float jitter() noexcept { return dsp::nextUniform(jitterState); }
 
@@ -144,16 +141,11 @@ private:
   void publishActivity() noexcept;
   void extendTail(double seconds) noexcept;
   void advanceSection(std::size_t n) noexcept;
-  // Renders the first `size` keys of `batch` side by side and mixes them in order.
-  void mixKeys(const std::array<std::size_t, KeyLanes::kWidth>& batch, std::size_t size,
-               std::size_t n) noexcept;
   void finishSection(std::size_t n) noexcept;
   const BoardData& board() const noexcept { return soundboard.data(); }
 
   std::unique_ptr<EngineActivity> activity;
-  std::array<float, kKeys> keyPeak{};
   int publishCountdown = 0;
-  std::array<PianoKey, kKeys> keys;
   DamperTiming dampers;
   Soundboard soundboard;
   BoardSet boardSet;
@@ -162,7 +154,6 @@ private:
   Voicing voicing;
   double velocityCurve = 1.0;
   double sampleTime = 1.0 / 48000.0;
-  DirectPath direct;
   ModelKind model = ModelKind::smallGrand;
   float width = 0.7f;
   float position = 0.5f;
@@ -170,26 +161,20 @@ private:
   std::array<float, 2> perspective{0.35f, 0.5f};
   bool unaCorda = false;
 
-  KeyLanes keyLanes;
+  // The stages of a section, in the order they run.
+  KeyStage keys;
   NoiseStage noises;
   SympatheticStage sympathetic;
   FrameStage frame;
   SectionBuses buses;
+
   std::array<float, kZones> zoneGain{};
-  std::array<std::array<float, PianoChorus::kMaxPartials>, kKeys> partialLevels{};
-  std::array<float, kKeys> keyModalLevel{}, keyZoneLevel{};
-  std::array<std::array<dsp::filters::OnePoleState, 2>, kKeys> keyHighPass{};
-  std::array<float, kKeys> keyHighPassCoefficient{};
   int tailSamples = 0;
   std::array<float, kKeys> damperSoftness{};
   std::array<float, kKeys> damperReference{};
   float outputLevel = 1.0f;
-  float bassLevel = 0.0f;
-  float trebleLevel = 0.0f;
-  float dynamics = 1.0f;
-  std::array<float, kKeys> registerGain{};
-  bool registerGainsValid = false;
   float inverseOutputLevel = 1.0f;
+  float dynamics = 1.0f;
   // The strokes' own stream (hammer speed and hardness), apart from the noises' so that the
   // draws of a stroke do not depend on how many samples of noise came before it, which vary
   // with the rate.
