@@ -1,5 +1,8 @@
 // The whole instrument up to the soundboard: keys, dampers and pedals, sympathetic strings,
-// action noise, iron frame, knocks and the soundboard, rendered in sections of 8 signals.
+// action noise, iron frame, knocks and the soundboard, rendered in sections of 8 signals. The
+// engine handles notes, pedals and dampers and runs a section's stages in order: the keys
+// (KeyStage), the noises (NoiseStage), the soundboard's string bank with the sympathetic
+// strings (SympatheticStage) and the frame (FrameStage).
 #pragma once
 
 #include "dsp/Random.h"
