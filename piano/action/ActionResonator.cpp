@@ -101,7 +101,7 @@ bool runSlot(ActionResonator::Slot& s, float* excitation, float* step, int sampl
       for (double t = from; t < to;) {
         const double cell = std::floor(t);
         while (static_cast<double>(draws) <= cell) {
-          noiseState = action::xorshift32(noiseState);
+          noiseState = dsp::xorshift32(noiseState);
           value = static_cast<float>(static_cast<std::int32_t>(noiseState)) * 0x1p-31f;
           ++draws;
         }
@@ -310,7 +310,7 @@ void ActionResonator::strike(const Contact& contact, const Imprint& imprint) noe
   // Each mode's share: the imprint with a gain of 0.7..1 drawn from the contact's seed.
   std::uint32_t state = seed;
   for (std::size_t j = 0; j < count; ++j) {
-    state = action::xorshift32(state);
+    state = dsp::xorshift32(state);
     const double g =
         0.7 + 0.3 * std::abs(static_cast<double>(static_cast<std::int32_t>(state)) * 0x1p-31);
     s.weights[j] = static_cast<float>(imprint.shape[j] * g * imprint.emphasis[j]);

@@ -2,6 +2,8 @@
 // piano action (keybed, lever, frame or hammer) that rings when something knocks on it.
 #pragma once
 
+#include "dsp/Random.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,13 +29,8 @@ constexpr double hashUnit(std::uint32_t x) noexcept {
   return static_cast<double>(hash32(x)) * 0x1p-32;
 }
 
-// One step of the 32-bit xorshift generator (13, 17, 5); never maps a non-zero state to 0.
-constexpr std::uint32_t xorshift32(std::uint32_t s) noexcept {
-  s ^= s << 13;
-  s ^= s >> 17;
-  s ^= s << 5;
-  return s;
-}
+// The signal code's xorshift generator (dsp/Random.h), under the name it had here.
+using dsp::xorshift32;
 
 } // namespace action
 

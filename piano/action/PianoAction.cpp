@@ -68,7 +68,7 @@ void PianoAction::reset() noexcept {
 }
 
 double PianoAction::chance() noexcept {
-  state = action::xorshift32(state);
+  state = dsp::xorshift32(state);
   return static_cast<double>(state) * 0x1p-32;
 }
 

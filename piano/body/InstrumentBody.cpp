@@ -269,16 +269,17 @@ InstrumentBody::Gains InstrumentBody::gainsFor(const Perspective& perspective, d
 }
 
 void InstrumentBody::process(juce::AudioBuffer<float>& buffer, int start, int count,
-                             const PianoEngine::Section& section, const BoardData& board,
+                             const Section& section, const BoardData& board,
                              const Perspective& perspective) noexcept {
   if (maximumBlock < 1 || buffer.getNumChannels() < 2 || start < 0)
     return;
   // Never past the end of the buffer or of any section signal.
   std::size_t available = static_cast<std::size_t>(std::max(buffer.getNumSamples() - start, 0));
-  for (const auto* span :
-       {&section.soundboardLeft, &section.soundboardRight, &section.zone0, &section.zone1,
-        &section.zone2, &section.zone3, &section.directLeft, &section.directRight})
+  for (const auto* span : {&section.soundboardLeft, &section.soundboardRight, &section.directLeft,
+                           &section.directRight})
     available = std::min(available, span->size());
+  for (const std::span<float>& zone : section.zones)
+    available = std::min(available, zone.size());
   const int total = std::min(count, static_cast<int>(available));
   float* out0 = buffer.getWritePointer(0, start);
   float* out1 = buffer.getWritePointer(1, start);
@@ -290,11 +291,10 @@ void InstrumentBody::process(juce::AudioBuffer<float>& buffer, int start, int co
   }
 }
 
-void InstrumentBody::mixZones(const PianoEngine::Section& section, std::size_t offset,
-                              int count) noexcept {
-  const std::array<const float*, kZones> zone{
-      section.zone0.data() + offset, section.zone1.data() + offset, section.zone2.data() + offset,
-      section.zone3.data() + offset};
+void InstrumentBody::mixZones(const Section& section, std::size_t offset, int count) noexcept {
+  std::array<const float*, kZones> zone{};
+  for (std::size_t z = 0; z < kZones; ++z)
+    zone[z] = section.zones[z].data() + offset;
   std::array<float*, kZones> line{};
   for (std::size_t z = 0; z < kZones; ++z)
     line[z] = lines.data() + z * static_cast<std::size_t>(lineLength);
@@ -381,7 +381,7 @@ void InstrumentBody::passQuiet(juce::AudioBuffer<float>& buffer, int start, int 
   }
 }
 
-void InstrumentBody::processPiece(float* out0, float* out1, const PianoEngine::Section& section,
+void InstrumentBody::processPiece(float* out0, float* out1, const Section& section,
                                   std::size_t offset, int count, const BoardData& board,
                                   const Perspective& perspective) noexcept {
   updateArrivals(board, perspective.micDistance);

@@ -12,7 +12,8 @@
 #include "piano/body/BodyResponse.h"
 #include "piano/body/Perspective.h"
 #include "piano/body/ResponseConvolver.h"
-#include "piano/engine/PianoEngine.h"
+#include "piano/engine/Section.h"
+#include "piano/model/Keyboard.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -94,9 +95,8 @@ public:
 
   // Writes `count` samples into channels 0 and 1 of `buffer` from `start` on, from the
   // engine's section of the same length.
-  void process(juce::AudioBuffer<float>& buffer, int start, int count,
-               const PianoEngine::Section& section, const BoardData& board,
-               const Perspective& perspective) noexcept;
+  void process(juce::AudioBuffer<float>& buffer, int start, int count, const Section& section,
+               const BoardData& board, const Perspective& perspective) noexcept;
 
   // The gains of a perspective at a sample rate, with the lid's width factor.
   static Gains gainsFor(const Perspective& perspective, double sampleRate,
@@ -131,10 +131,9 @@ private:
   static constexpr std::size_t kTapsPerSide = kZones * 4 * kFractionTaps;
 
   void designLid() noexcept;
-  void processPiece(float* out0, float* out1, const PianoEngine::Section& section,
-                    std::size_t offset, int count, const BoardData& board,
-                    const Perspective& perspective) noexcept;
-  void mixZones(const PianoEngine::Section& section, std::size_t offset, int count) noexcept;
+  void processPiece(float* out0, float* out1, const Section& section, std::size_t offset, int count,
+                    const BoardData& board, const Perspective& perspective) noexcept;
+  void mixZones(const Section& section, std::size_t offset, int count) noexcept;
   // Adds the taps of one arrival (delay in samples, possibly between samples) of a zone.
   void addTaps(std::size_t side, int& count, int zone, double delay, float gain) noexcept;
   // The `count` samples of `signal` delayed by `latency` samples, through the history of

@@ -1,7 +1,6 @@
 #include "piano/engine/PianoEngine.h"
 
 #include "dsp/MathConstants.h"
-#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,21 +16,8 @@ constexpr double kTailSeconds = 1.5;
 // Sounding keys that copy the modes they read in place per block while a newer set of modes
 // waits (about 40 kB each; a stroke copies the rest at once).
 constexpr std::size_t kLentKeysPerBlock = 4;
-// The action's two noise channels reach the soundboard's knock input at this level, through
-// the zones: the left channel (bass end) and the right (treble end) each feed the outer zone
-// of their side, the inner zone of their side and, a little, the inner zone of the other.
-constexpr float kActionKnockLevel = 0.0025f;
-constexpr float kActionOuterZone = 0.6f;
-constexpr float kActionInnerZone = 0.4f;
-constexpr float kActionCrossZone = 0.1f;
-// Share of both action channels that every zone radiates directly.
-constexpr float kActionZoneNoise = 0.25f * 0.025f;
-// Share of the action noise in the soundboard pair (the board radiates it as well).
-constexpr float kActionInBoard = 0.3f;
 // Gain of every section output against the board's own level (the frame, board and zones).
 constexpr float kSectionGain = 0.07f;
-// Impact noise below this amplitude is no longer rendered.
-constexpr float kNoiseFloor = 1e-6f;
 // Touch dynamics expand velocities around this one; the expanded velocity keeps at least
 // kLeastVelocity.
 constexpr float kDynamicsCentre = 0.45f;
@@ -39,61 +25,9 @@ constexpr float kLeastVelocity = 0.02f;
 // Random spread of every stroke: of the hammer speed and of the felt's hardness.
 constexpr double kSpeedJitter = 0.02;
 constexpr double kHardnessJitter = 0.04;
-// The knock grows with the hammer speed to this power.
-constexpr double kKnockSpeedPower = 1.1;
-// Size of a hammer's knock on the soundboard per unit of (hammer speed^1.1 x knock share).
-constexpr double kKnockLevel = 0.0013;
-// Share of a knock or damper thump in the zone of its key, and in each other zone.
-constexpr double kOwnZoneShare = 0.4;
-constexpr double kOtherZoneShare = 0.2;
-// Knock pulse: its length and how long after the stroke it lands, seconds.
-constexpr double kKnockPulse = 0.005;
-constexpr double kKnockDelay = 0.004;
-// Length of the frame's knock pulse, seconds.
-constexpr double kFramePulse = 0.0012;
-// Hammer impact noise per unit of hammer speed.
-constexpr double kImpactNoiseLevel = 0.006;
-// A damper's thump on the board: its level per unit of damper noise, and how it grows with
-// the release velocity r (kThumpBase + kThumpSlope r).
-constexpr double kThumpLevel = 8e-5;
-constexpr double kThumpBase = 0.4;
-constexpr double kThumpSlope = 1.2;
-// Damper thump and pedal knock pulses: length, and the thump's delay after the release, s.
-constexpr double kThumpPulse = 0.008;
-constexpr double kThumpDelay = 0.006;
-// A damper landing on sounding strings pushes the bridge: a pulse of this length (s), at this
-// level per unit of damper noise, growing with the release velocity r as (r + kLandingBase).
-constexpr double kLandingPulse = 0.006;
-constexpr double kLandingLevel = 0.0015;
-constexpr double kLandingBase = 0.3;
-// The sustain pedal counts as pressed from this position up, as let go below kPedalUp.
-constexpr float kPedalDown = 0.5f;
-constexpr float kPedalUp = 0.3f;
-// Pedal noise on the sympathetic strings when the pedal goes down.
-constexpr double kPedalStringNoise = 3.6;
-// Knock of the pedal mechanism on the inner zones (1 and 2): the base level, and its factors
-// going down and coming up per zone.
-constexpr double kPedalKnock = 0.004;
-constexpr double kPedalDownKnock1 = 2.8;
-constexpr double kPedalDownKnock2 = 1.7;
-constexpr double kPedalUpKnock2 = 0.6;
 
 float clampUnit(float x) {
   return std::clamp(x, 0.0f, 1.0f);
-}
-
-std::size_t zoneOfKey(std::size_t k) {
-  return kZones * k / kKeys;
-}
-
-// How many of the next `limit` samples a decaying amplitude still sounds: it is multiplied
-// by `decay` after every sample and sounds while `sounds(amplitude)` holds.
-template <typename Sounds>
-std::size_t samplesWhile(float amplitude, float decay, std::size_t limit, Sounds sounds) {
-  std::size_t count = 0;
-  for (; count < limit && sounds(amplitude); ++count)
-    amplitude *= decay;
-  return count;
 }
 
 } // namespace
@@ -102,33 +36,18 @@ PianoEngine::PianoEngine(const BoardSet& boards)
     : activity(std::make_unique<EngineActivity>()), soundboard(boards), boardSet(boards) {
   damperSoftness.fill(1.0f);
   damperReference.fill(0.0f);
-  registerGain.fill(1.0f);
 }
 
 void PianoEngine::prepare(double newSampleRate) {
-  registerGainsValid = false;
-  setRegisterLevels(bassLevel, trebleLevel);
-
   sampleRate = newSampleRate;
   sampleTime = 1.0 / newSampleRate;
   modeLibrary.stop(); // its worker reads the soundboard's couplings
-  for (PianoKey& key : keys)
-    key.prepare(newSampleRate);
+  keys.prepare(newSampleRate);
   sympathetic.prepare(newSampleRate);
   soundboard.prepare(newSampleRate);
-  frame.prepare(newSampleRate, 16);
-  action.prepare(newSampleRate);
-  pulses.prepare(newSampleRate);
+  frame.prepare(newSampleRate);
+  noises.prepare(newSampleRate);
   dampers.prepare(newSampleRate);
-
-  // The lengths of the knock, frame, release and pedal pulses, seconds (see their callers).
-  pulses.prepareShapes({kKnockPulse, kFramePulse, kThumpPulse, kLandingPulse});
-  impactNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.004));
-  noiseScale = std::sqrt(newSampleRate / kReferenceRate);
-  actionKnockLevel = kActionKnockLevel * static_cast<float>(kReferenceRate / newSampleRate);
-  sympatheticNoiseDecay = static_cast<float>(std::exp(-sampleTime / 0.08));
-
-  direct.prepare(newSampleRate);
   prepared = true;
   clock = 0;
   controlledUntil = 0;
@@ -139,29 +58,18 @@ void PianoEngine::prepare(double newSampleRate) {
 }
 
 void PianoEngine::reset() noexcept {
-  for (PianoKey& key : keys)
-    key.reset();
+  keys.reset();
   sympathetic.reset();
   soundboard.reset();
   frame.reset();
-  action.reset();
-  pulses.reset();
-  knockEnergy = 0.0f;
-  impactNoise.fill(0.0f);
-  sympatheticNoise = 0.0f;
+  noises.reset();
   dampers.reset();
-  for (auto& state : keyHighPass)
-    state.fill({});
-  portFilters.reset();
-  direct.reset();
-  keyPeak.fill(0.0f);
-  framePeak = 0.0f;
   tailSamples = 0;
   for (std::size_t k = 0; k < kKeys; ++k) {
     damperSoftness[k] = 1.0f;
     damperReference[k] = 0.0f;
     applyDamper(k, 1.0);
-    sympathetic.setStruck(static_cast<int>(k), false);
+    sympathetic.strings().setStruck(static_cast<int>(k), false);
   }
 }
 
@@ -175,41 +83,15 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
   soundboard.setPerspective(perspective[0], perspective[1]);
   const BoardData& data = board();
 
-  for (std::size_t k = 0; k < kKeys; ++k) {
-    const int note = noteOfKey(k);
-    const NoteParameters parameters = computeNote(design, note, 440.0);
-    PianoKey& key = keys[k];
-    key.setNote(parameters);
-    key.setBridgeCoupling(soundboard.bridgeCoupling(static_cast<int>(k)));
-    key.setLongitudinalCoupling(data.longitudinalCoupling);
-    for (int n = 1; n <= static_cast<int>(PianoChorus::kMaxPartials); ++n)
-      partialLevels[k][static_cast<std::size_t>(n - 1)] =
-          static_cast<float>(data.partialLevel(note, n));
-    key.setPartialLevels(partialLevels[k]);
-    keyModalLevel[k] = static_cast<float>(data.keyModalLevel(note));
-    keyZoneLevel[k] = static_cast<float>(data.keyZoneLevel(note));
-    // Two one-poles at half the fundamental keep sub-fundamental motion off the board.
-    keyHighPassCoefficient[k] =
-        dsp::filters::smoothingForCutoff(0.5 * parameters.frequency, sampleTime);
-    keyHighPass[k].fill({});
-  }
+  keys.setModel(design, soundboard);
 
-  std::array<dsp::modal::Mode, 16> modes{};
-  const std::size_t frameModes = std::min<std::size_t>(data.frame.frequencyHz.size(), 16);
-  for (std::size_t i = 0; i < frameModes; ++i) {
-    const double f = data.frame.frequencyHz[i];
-    const double w = 2.0 * pi * f;
-    // The frame's modes share one Q; the output weight turns displacement into acceleration.
-    modes[i] = {f, w / (2.0 * data.frame.q), 0.005, static_cast<float>(0.019 * w * w), 0.0f};
-  }
-  frame.setModes({modes.data(), frameModes});
-  frame.reset();
+  frame.setBoard(data);
 
-  frameGain = static_cast<float>(data.frameGain);
   outputLevel = static_cast<float>(std::pow(10.0, data.outputDb / 20.0));
   inverseOutputLevel = 1.0f / outputLevel;
+  noises.setOutputLevel(outputLevel);
 
-  portFilters.setCrossover(data.crossoverHz, sampleTime);
+  sympathetic.setCrossover(data.crossoverHz, sampleTime);
 
   dampers.restDampers();
   damperSoftness.fill(1.0f);
@@ -221,21 +103,21 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
 
 void PianoEngine::updateSympatheticNotes(bool revoicing) noexcept {
   const ScaleDesign& design = scaleDesign(model);
+  SympatheticResonance& strings = sympathetic.strings();
   std::array<NoteParameters, kKeys> notes;
   for (std::size_t k = 0; k < kKeys; ++k) {
     notes[k] = computeNote(design, noteOfKey(k), 440.0);
     const int index = static_cast<int>(k);
-    sympathetic.setNote(index, notes[k], voicing, board(), soundboard.bridgeCoupling(index),
-                        revoicing);
+    strings.setNote(index, notes[k], voicing, board(), soundboard.bridgeCoupling(index), revoicing);
     // A key still sounding plays its own strings (after a new model none sounds).
-    sympathetic.setStruck(index, keys[k].isSounding());
-    sympathetic.setDamperEngagement(index, dampers.engagement(k), true);
+    strings.setStruck(index, keys[k].isSounding());
+    strings.setDamperEngagement(index, dampers.engagement(k), true);
   }
   // The duplex segments and the coupling follow the model alone, not the voicing.
   if (revoicing)
     return;
-  sympathetic.setDuplex(notes, board());
-  sympathetic.setCoupling(static_cast<float>(board().sympathetic));
+  strings.setDuplex(notes, board());
+  strings.setCoupling(static_cast<float>(board().sympathetic));
 }
 
 void PianoEngine::setVoicing(const Voicing& newVoicing) noexcept {
@@ -270,22 +152,7 @@ void PianoEngine::setDynamics(float value) noexcept {
 }
 
 void PianoEngine::setActionNoise(float value) noexcept {
-  actionNoise = std::clamp(value, 0.0f, 4.0f);
-}
-
-void PianoEngine::setRegisterLevels(float bassDb, float trebleDb) noexcept {
-  if (registerGainsValid && bassDb == bassLevel && trebleDb == trebleLevel)
-    return;
-  bassLevel = bassDb;
-  trebleLevel = trebleDb;
-  for (std::size_t k = 0; k < kKeys; ++k) {
-    // The bass level is full up to note 36 and gone at 48; the treble starts at 66 and is
-    // full from 84.
-    const double wb = std::clamp((27.0 - static_cast<double>(k)) / 12.0, 0.0, 1.0);
-    const double wt = std::clamp((static_cast<double>(k) - 45.0) / 18.0, 0.0, 1.0);
-    registerGain[k] = static_cast<float>(std::pow(10.0, (bassDb * wb + trebleDb * wt) / 20.0));
-  }
-  registerGainsValid = true;
+  noises.setActionNoise(value);
 }
 
 void PianoEngine::apply(const EngineSettings& settings) noexcept {
@@ -298,7 +165,7 @@ void PianoEngine::apply(const EngineSettings& settings) noexcept {
 }
 
 void PianoEngine::updatePanning() noexcept {
-  direct.setImage(width, position);
+  keys.setImage(width, position);
   if (!prepared)
     return;
   const BoardData& data = board();
@@ -312,19 +179,6 @@ void PianoEngine::updatePanning() noexcept {
 
 double PianoEngine::hammerSpeedFor(float velocity, double curve) noexcept {
   return std::pow(7.0, std::pow(static_cast<double>(std::clamp(velocity, 0.0f, 1.0f)), curve));
-}
-
-float PianoEngine::nextUniform(std::uint32_t& state) noexcept {
-  std::uint32_t x = state;
-  x ^= x << 13;
-  x ^= x >> 17;
-  x ^= x << 5;
-  state = x;
-  return static_cast<float>(static_cast<std::int32_t>(x) * (1.0 / 2147483648.0));
-}
-
-float PianoEngine::random() noexcept {
-  return nextUniform(randomState);
 }
 
 void PianoEngine::extendTail(double seconds) noexcept {
@@ -369,27 +223,10 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   damperReference[k] = 0.0f;
   damperSoftness[k] = 1.0f;
   keys[k].setDamperEngagement(0.0, true);
-  sympathetic.setDamperEngagement(static_cast<int>(k), 0.0, true);
-  sympathetic.setStruck(static_cast<int>(k), true);
+  sympathetic.strings().setDamperEngagement(static_cast<int>(k), 0.0, true);
+  sympathetic.strings().setStruck(static_cast<int>(k), true);
 
-  const auto [share, frameShare] = data.knockShares(note);
-  const double x =
-      std::pow(v, kKnockSpeedPower) * share * data.knock * s * actionNoise * kKnockLevel;
-  // Knocks close together add in energy, not in amplitude.
-  const double A = std::sqrt(static_cast<double>(knockEnergy) * knockEnergy + x * x) - knockEnergy;
-  knockEnergy += static_cast<float>(A);
-  for (std::size_t z = 0; z < kZones; ++z)
-    pulses.knock(z, kKnockPulse, A * (z == zoneOfKey(k) ? kOwnZoneShare : kOtherZoneShare),
-                 kKnockDelay);
-  pulses.frame(kFramePulse, frameShare * A, kKnockDelay);
-
-  action.keyDown(k, static_cast<float>(v),
-                 static_cast<float>(s * actionNoise * inverseOutputLevel * data.knock *
-                                    (x > 0.0 ? A / x : 0.0)));
-  const auto w = data.zoneWeights(static_cast<int>(k));
-  for (std::size_t z = 0; z < kZones; ++z)
-    impactNoise[z] += static_cast<float>(actionNoise * inverseOutputLevel * data.hammerNoise *
-                                         w[z] * kImpactNoiseLevel * v * noiseScale);
+  noises.keyDown(k, note, v, s, data);
   extendTail(kTailSeconds);
 }
 
@@ -420,25 +257,10 @@ void PianoEngine::noteOff(int note, float velocity) noexcept {
 
 void PianoEngine::finishRelease(std::size_t k, float r) noexcept {
   const bool willDamp = dampers.willDamp(k, keys[k].getNote().hasDamper);
-  const BoardData& data = board();
-  if (actionNoise > 0.0f) {
-    action.keyUp(k, r, static_cast<float>(actionNoise * inverseOutputLevel * data.damperNoise),
-                 willDamp);
-    const double h = data.damperNoise * actionNoise * kThumpLevel * (kThumpBase + kThumpSlope * r);
-    for (std::size_t z = 0; z < kZones; ++z)
-      pulses.knock(z, kThumpPulse, h * (z == zoneOfKey(k) ? kOwnZoneShare : kOtherZoneShare),
-                   kThumpDelay);
+  // A damper landing on sounding strings pushes the bridge.
+  if (noises.keyUp(k, r, willDamp, willDamp && keys[k].isSounding(), board()))
     extendTail(kTailSeconds);
-  }
   dampers.setReleaseRate(k, r);
-  if (willDamp && keys[k].isSounding()) {
-    const auto port = static_cast<std::size_t>(data.keyPorts[k].lower);
-    pulses.port(port, kLandingPulse,
-                actionNoise * inverseOutputLevel * data.damperNoise * kLandingLevel *
-                    (r + kLandingBase),
-                0.0);
-    extendTail(kTailSeconds);
-  }
 }
 
 void PianoEngine::applyEngagement(std::size_t k, double a, bool settled) noexcept {
@@ -454,7 +276,7 @@ void PianoEngine::applyEngagement(std::size_t k, double a, bool settled) noexcep
   } else {
     key.setDamperEngagement(damperSoftness[k] * a, settled);
   }
-  sympathetic.setDamperEngagement(static_cast<int>(k), a, settled);
+  sympathetic.strings().setDamperEngagement(static_cast<int>(k), a, settled);
 }
 
 void PianoEngine::applyDamper(std::size_t k, double engagement, bool settled) noexcept {
@@ -505,20 +327,8 @@ void PianoEngine::setSustainPedal(float value) noexcept {
   const float sustain = dampers.sustain();
   if (!prepared)
     return;
-  const BoardData& data = board();
-  const double n = actionNoise * inverseOutputLevel * data.pedalNoise;
-  if (old < kPedalDown && sustain >= kPedalDown) {
-    sympatheticNoise += static_cast<float>(kPedalStringNoise * n * noiseScale);
-    action.pedalDown(static_cast<float>(n), sustain);
-    pulses.knock(1, kThumpPulse, kPedalDownKnock1 * kPedalKnock * n, 0.0);
-    pulses.knock(2, kThumpPulse, kPedalDownKnock2 * kPedalKnock * n, 0.0);
+  if (noises.pedalMoved(old, sustain, board()))
     extendTail(kTailSeconds);
-  } else if (old >= kPedalUp && sustain < kPedalUp) {
-    pulses.knock(1, kThumpPulse, kPedalKnock * n, 0.0);
-    pulses.knock(2, kThumpPulse, kPedalUpKnock2 * kPedalKnock * n, 0.0);
-    action.pedalUp(static_cast<float>(n));
-    extendTail(kTailSeconds);
-  }
   dampers.followPedal(old);
 }
 
@@ -534,213 +344,65 @@ void PianoEngine::allNotesOff() noexcept {
   updateDampers();
 }
 
-void PianoEngine::mixKeys(const std::array<std::size_t, KeyLanes::kWidth>& batch, std::size_t size,
-                          std::size_t n) noexcept {
-  const BoardData& data = board();
-  std::array<float, KeyLanes::kWidth> coefficients{};
-  std::array<KeyLanes::HighPass*, KeyLanes::kWidth> states{};
-  std::array<PianoKey*, KeyLanes::kWidth> batchKeys{};
-  std::array<std::span<float>, KeyLanes::kWidth> forces{};
-  for (std::size_t l = 0; l < size; ++l) {
-    batchKeys[l] = &keys[batch[l]];
-    forces[l] = keyLanes.row(l, n);
-    std::fill(forces[l].begin(), forces[l].end(), 0.0f);
-    batchKeys[l]->renderStrings(forces[l]); // the glide moves with the dampers' ticks
-  }
-  PianoKey::addLongitudinal({batchKeys.data(), size}, {forces.data(), size});
-  // Each key in order adds its force to the direct sound and the zones, and keeps its peak.
-  for (std::size_t l = 0; l < size; ++l) {
-    const std::size_t k = batch[l];
-    const std::span<const float> x = forces[l];
-    const float g = registerGain[k];
-    const float pl = DirectPath::kLevel * direct.leftGain(k) * g;
-    const float pr = DirectPath::kLevel * direct.rightGain(k) * g;
-    keyPeak[k] = dsp::peakOf(x.data(), n, keyPeak[k]);
-    for (std::size_t i = 0; i < n; ++i) {
-      directLeft[i] += pl * x[i];
-      directRight[i] += pr * x[i];
-    }
-    const auto w = data.zoneWeights(static_cast<int>(k));
-    for (std::size_t z = 0; z < kZones; ++z) {
-      if (w[z] == 0.0f)
-        continue;
-      const float gain = w[z] * keyZoneLevel[k] * g;
-      for (std::size_t i = 0; i < n; ++i)
-        zones[z][i] += gain * x[i];
-    }
-    coefficients[l] = keyHighPassCoefficient[k];
-    states[l] = &keyHighPass[k];
-  }
-  // The ports take the twice high-passed force, split between the key's two ports.
-  keyLanes.highPass(size, n, coefficients, states);
-  for (std::size_t l = 0; l < size; ++l) {
-    const std::size_t k = batch[l];
-    const std::span<const float> y = keyLanes.row(l, n);
-    const BoardData::KeyPort& port = data.keyPorts[k];
-    float* portA = portInput[static_cast<std::size_t>(port.lower)].data();
-    float* portB = portInput[static_cast<std::size_t>(port.upper)].data();
-    const float q = port.blend;
-    const float m = registerGain[k] * keyModalLevel[k];
-    for (std::size_t i = 0; i < n; ++i) {
-      portA[i] += (1.0f - q) * m * y[i];
-      portB[i] += q * m * y[i];
-    }
-    PianoKey& key = keys[k];
-    key.releaseIfSilent();
-    if (!key.isSounding())
-      sympathetic.setStruck(static_cast<int>(k), false);
-  }
-}
-
 PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
   const std::size_t n = std::min(count, kMaxSection);
-  const auto span = [n](Block& block) { return std::span<float>(block.data(), n); };
-  const Section section{span(soundboardLeft), span(soundboardRight), span(zones[0]),
-                        span(zones[1]),       span(zones[2]),        span(zones[3]),
-                        span(directLeft),     span(directRight)};
+  const auto span = [n](SectionBlock& block) { return std::span<float>(block.data(), n); };
+  const Section section{
+      span(buses.soundboardLeft),
+      span(buses.soundboardRight),
+      {span(buses.zones[0]), span(buses.zones[1]), span(buses.zones[2]), span(buses.zones[3])},
+      span(buses.directLeft),
+      span(buses.directRight)};
   if (!prepared || n == 0) {
-    for (Block* block : {&soundboardLeft, &soundboardRight, &zones[0], &zones[1], &zones[2],
-                         &zones[3], &directLeft, &directRight})
-      std::fill_n(block->data(), n, 0.0f);
+    for (const std::span<float>& signal :
+         {section.soundboardLeft, section.soundboardRight, section.zones[0], section.zones[1],
+          section.zones[2], section.zones[3], section.directLeft, section.directRight})
+      std::fill(signal.begin(), signal.end(), 0.0f);
     return section;
   }
-  const BoardData& data = board();
-
   advanceSection(n);
 
-  for (Block& block : portInput)
-    std::fill_n(block.data(), n, 0.0f);
-  for (Block& block : zones)
-    std::fill_n(block.data(), n, 0.0f);
-  std::fill_n(directLeft.data(), n, 0.0f);
-  std::fill_n(directRight.data(), n, 0.0f);
-
-  // The sounding keys, eight at a time side by side.
-  bool anySounding = false;
-  std::array<std::size_t, KeyLanes::kWidth> batch{};
-  std::size_t batchSize = 0;
-  for (std::size_t k = 0; k < kKeys; ++k) {
-    if (!keys[k].isSounding())
-      continue;
-    anySounding = true;
-    batch[batchSize++] = k;
-    if (batchSize == KeyLanes::kWidth) {
-      mixKeys(batch, batchSize, n);
-      batchSize = 0;
-    }
-  }
-  if (batchSize > 0)
-    mixKeys(batch, batchSize, n);
-  if (anySounding)
+  // The sounding keys into the ports, the zones and the direct pair.
+  if (keys.render(n, buses, board()))
     tailSamples = static_cast<int>(std::floor(kTailSeconds / sampleTime));
+  for (const std::size_t k : keys.fellSilent())
+    sympathetic.strings().setStruck(static_cast<int>(k), false);
 
-  const bool pulsesDue = pulses.pending();
-  if (pulsesDue) {
-    pulses.render(n, knockInput, portInput, frameKnock);
+  // Knock pulses, the action's noise and the impact noise.
+  const NoiseStage::Rendered noise = noises.render(n, buses);
+  if (noise.pulses || noise.action)
     extendTail(kTailSeconds);
-  }
 
-  std::fill_n(actionLeft.data(), n, 0.0f);
-  std::fill_n(actionRight.data(), n, 0.0f);
-  const bool actionActive = action.isActive();
-  if (actionActive) {
-    action.process(span(actionLeft), span(actionRight));
-    extendTail(kTailSeconds);
-    if (!pulsesDue)
-      for (Block& block : knockInput)
-        std::fill_n(block.data(), n, 0.0f);
-    for (std::size_t i = 0; i < n; ++i) {
-      const float L = actionKnockLevel * actionLeft[i], R = actionKnockLevel * actionRight[i];
-      knockInput[0][i] += kActionOuterZone * L;
-      knockInput[1][i] += kActionInnerZone * L + kActionCrossZone * R;
-      knockInput[2][i] += kActionCrossZone * L + kActionInnerZone * R;
-      knockInput[3][i] += kActionOuterZone * R;
-      const float noise = kActionZoneNoise * (actionLeft[i] + actionRight[i]);
-      for (Block& zone : zones)
-        zone[i] += noise;
-    }
-  }
-
-  // Impact noise: each zone sounds sample by sample until its amplitude falls below the
-  // floor, and the draws go in sample order, so that the noise (and every later draw of the
-  // noises' stream) does not depend on where the sections are cut.
-  std::array<std::size_t, kZones> impactLength{};
-  std::size_t impactLongest = 0;
-  for (std::size_t z = 0; z < kZones; ++z) {
-    impactLength[z] = samplesWhile(impactNoise[z], impactNoiseDecay, n,
-                                   [](float amplitude) { return amplitude >= kNoiseFloor; });
-    impactLongest = std::max(impactLongest, impactLength[z]);
-  }
-  for (std::size_t i = 0; i < impactLongest; ++i)
-    for (std::size_t z = 0; z < kZones; ++z)
-      if (i < impactLength[z]) {
-        zones[z][i] += impactNoise[z] * random();
-        impactNoise[z] *= impactNoiseDecay;
-      }
-
-  std::fill_n(soundboardLeft.data(), n, 0.0f);
-  std::fill_n(soundboardRight.data(), n, 0.0f);
+  std::fill_n(buses.soundboardLeft.data(), n, 0.0f);
+  std::fill_n(buses.soundboardRight.data(), n, 0.0f);
   if (tailSamples >= 1) {
-    portFilters.lowPass(portInput, filteredPorts, n);
+    // The board's string bank, driven by the port forces below the crossover and the knocks.
+    const std::span<const float> boardInput = sympathetic.lowPass(buses.ports, n);
+    const auto& listening = sympathetic.strings().listeningPorts();
+    soundboard.process(Soundboard::Bank::strings, boardInput, n, span(buses.soundboardLeft),
+                       span(buses.soundboardRight), sympathetic.portMotion(), listening,
+                       noise.knocks() ? std::span<const float>(rowsOf(buses.knocks))
+                                      : std::span<const float>());
 
-    const auto& listening = sympathetic.listeningPorts();
-    soundboard.process(Soundboard::Bank::strings, rowsOf(filteredPorts), n, span(soundboardLeft),
-                       span(soundboardRight), rowsOf(portOutput), listening,
-                       pulsesDue || actionActive ? std::span<const float>(rowsOf(knockInput))
-                                                 : std::span<const float>());
+    // The sympathetic strings, excited by the port forces above the crossover and the pedal's
+    // noise, ring with the board's motion and through its second bank.
+    noises.addPedalNoise(sympathetic.excite(buses.ports, soundboard, n), n);
+    if (sympathetic.ring(n, soundboard, listening, buses))
+      tailSamples = std::max(tailSamples, static_cast<int>(n) + 1);
 
-    const auto shimmer = static_cast<float>(data.shimmer * sampleRate);
-    std::array<float, kPorts> drive{};
-    for (std::size_t p = 0; p < kPorts; ++p)
-      drive[p] = soundboard.portMobilityHigh(p) * shimmer;
-    portFilters.sympatheticDrive(portInput, drive, sympatheticInput, n);
-    // The pedal's noise on the strings, sample by sample while it lasts (as the impact noise).
-    const std::size_t noiseLength = samplesWhile(sympatheticNoise, sympatheticNoiseDecay, n,
-                                                 [](float amplitude) { return amplitude > 1e-6f; });
-    for (std::size_t i = 0; i < noiseLength; ++i) {
-      for (std::size_t p = 0; p < kPorts; ++p)
-        sympatheticInput[p][i] += sympatheticNoise * random();
-      sympatheticNoise *= sympatheticNoiseDecay;
-    }
-
-    if (sympathetic.render(true, rowsOf(portOutput), rowsOf(sympatheticInput), n,
-                           rowsOf(sympatheticOutput), rowsOf(zones))) {
-      soundboard.process(Soundboard::Bank::sympathetic, rowsOf(sympatheticOutput), n,
-                         span(soundboardLeft), span(soundboardRight), {}, listening, {});
-      // Free strings are rendered whenever the board runs; only those that actually ring
-      // keep it running, or the stage would never stop.
-      if (sympathetic.isRinging())
-        tailSamples = std::max(tailSamples, static_cast<int>(n) + 1);
-    }
-
-    const float G = kSectionGain * outputGain * outputLevel;
-    // The frame is driven by the sum of the port forces and the knocks on it.
-    for (std::size_t i = 0; i < n; ++i) {
-      float u = 0.0f;
-      for (std::size_t p = 0; p < kPorts; ++p)
-        u += portInput[p][i];
-      u *= inverseOutputLevel;
-      if (pulsesDue)
-        u += frameKnock[i];
-      frameDrive[i] = u;
-    }
-    frame.processBlock(span(frameDrive), span(frameOutput));
-    for (std::size_t i = 0; i < n; ++i) {
-      const float f = frameOutput[i] * frameGain;
-      framePeak = std::max(framePeak, std::abs(f));
-      soundboardLeft[i] = (soundboardLeft[i] + f + kActionInBoard * actionLeft[i]) * G;
-      soundboardRight[i] = (soundboardRight[i] + f + kActionInBoard * actionRight[i]) * G;
-    }
+    // The frame, driven by the port forces and its knocks, finishes the soundboard pair.
+    frame.render(n, buses, noise.pulses, inverseOutputLevel,
+                 kSectionGain * outputGain * outputLevel);
     tailSamples -= static_cast<int>(n);
   }
 
   for (std::size_t z = 0; z < kZones; ++z) {
     const float gain = outputGain * kSectionGain * outputLevel * zoneGain[z];
     for (std::size_t i = 0; i < n; ++i)
-      zones[z][i] *= gain;
+      buses.zones[z][i] *= gain;
   }
 
-  direct.process(directLeft, directRight, n, outputGain);
+  keys.finishDirect(n, buses, outputGain);
 
   finishSection(n);
   return section;
@@ -754,12 +416,9 @@ std::size_t PianoEngine::samplesToNextChange() const noexcept {
 }
 
 bool PianoEngine::isQuiet() const noexcept {
-  if (!prepared || tailSamples >= 1 || pulses.pending() || action.isActive())
+  if (!prepared || tailSamples >= 1 || !noises.isQuiet())
     return false;
-  for (const float amplitude : impactNoise)
-    if (amplitude >= kNoiseFloor)
-      return false;
-  if (!direct.atRest())
+  if (!keys.directAtRest())
     return false;
   for (std::size_t k = 0; k < kKeys; ++k)
     if (keys[k].isSounding() || dampers.releasing(k))
@@ -788,12 +447,11 @@ void PianoEngine::advanceSection(std::size_t n) noexcept {
         (clock / tick + 1) * tick, (clock + static_cast<std::int64_t>(n) + tick - 1) / tick * tick);
     const auto span = static_cast<std::size_t>(end - controlledUntil);
     moveDampers(span);
-    for (PianoKey& key : keys)
-      key.followGlide(span);
+    keys.followGlides(span);
     controlledUntil = end;
   }
-  // The knocks of the last 20 ms add in energy; the memory fades with time, not per section.
-  knockEnergy *= static_cast<float>(std::exp(-static_cast<double>(n) * sampleTime / 0.02));
+  // The knocks of the last 20 ms add in energy.
+  noises.startSection(n);
 }
 
 void PianoEngine::finishSection(std::size_t n) noexcept {
@@ -801,8 +459,7 @@ void PianoEngine::finishSection(std::size_t n) noexcept {
   // Dampers and glides at rest have nothing to catch up: their next move starts from now.
   if (controlledUntil < clock && !controlsBusy())
     controlledUntil = clock;
-  // The pulse ring moves on whether or not any pulses were due.
-  pulses.advance(n);
+  noises.finishSection(n);
   publishCountdown -= static_cast<int>(n);
   if (publishCountdown < 1)
     publishActivity();
@@ -811,10 +468,9 @@ void PianoEngine::finishSection(std::size_t n) noexcept {
 void PianoEngine::publishActivity() noexcept {
   publishCountdown = static_cast<int>(std::floor(0.02 / sampleTime));
   for (std::size_t k = 0; k < kKeys; ++k) {
-    activity->storeFloat(EngineActivity::kKeyPeak + k, keys[k].isSounding() ? keyPeak[k] : 0.0f);
-    keyPeak[k] = 0.0f;
+    activity->storeFloat(EngineActivity::kKeyPeak + k, keys.takePeak(k));
     activity->storeFloat(EngineActivity::kSympathetic + k,
-                         sympathetic.energyOf(static_cast<int>(k)));
+                         sympathetic.strings().energyOf(static_cast<int>(k)));
     activity->storeFloat(EngineActivity::kDamperLift + k,
                          static_cast<float>(1.0 - dampers.engagement(k)));
   }
@@ -822,8 +478,7 @@ void PianoEngine::publishActivity() noexcept {
   for (std::size_t j = 0; j < modes; ++j)
     activity->storeFloat(EngineActivity::kModeLevels + j,
                          tailSamples > 0 ? soundboard.modeLevel(j) : 0.0f);
-  activity->storeFloat(EngineActivity::kFramePeak, framePeak);
-  framePeak = 0.0f;
+  activity->storeFloat(EngineActivity::kFramePeak, frame.takePeak());
   activity->storeFloat(EngineActivity::kSustain, dampers.sustain());
   activity->storePedals(unaCorda, dampers.sostenuto());
 }
@@ -835,7 +490,7 @@ void PianoEngine::render(std::span<float> left, std::span<float> right) noexcept
     const std::size_t n = std::min(kMaxSection, total - start);
     const Section s = renderSection(n);
     for (std::size_t i = 0; i < n; ++i) {
-      const float zoneSum = s.zone0[i] + s.zone1[i] + s.zone2[i] + s.zone3[i];
+      const float zoneSum = s.zones[0][i] + s.zones[1][i] + s.zones[2][i] + s.zones[3][i];
       left[start + i] = s.soundboardLeft[i] + g * zoneSum;
       right[start + i] = s.soundboardRight[i] + g * zoneSum;
     }
@@ -847,8 +502,7 @@ const PianoKey& PianoEngine::getKey(int note) const noexcept {
 }
 
 int PianoEngine::countSoundingKeys() const noexcept {
-  return static_cast<int>(std::count_if(keys.begin(), keys.end(),
-                                        [](const PianoKey& key) { return key.isSounding(); }));
+  return keys.countSounding();
 }
 
 float PianoEngine::zoneDirectGain() const noexcept {

@@ -1,24 +1,25 @@
 // The whole instrument up to the soundboard: keys, dampers and pedals, sympathetic strings,
-// action noise, iron frame, knocks and the soundboard, rendered in sections of 8 signals.
+// action noise, iron frame, knocks and the soundboard, rendered in sections of 8 signals. The
+// engine handles notes, pedals and dampers and runs a section's stages in order: the keys
+// (KeyStage), the noises (NoiseStage), the soundboard's string bank with the sympathetic
+// strings (SympatheticStage) and the frame (FrameStage).
 #pragma once
 
-#include "dsp/filters/Biquad.h"
-#include "dsp/filters/OnePole.h"
-#include "dsp/modal/ModalBank.h"
-#include "piano/action/PianoAction.h"
+#include "dsp/Random.h"
 #include "piano/board/Soundboard.h"
 #include "piano/engine/DamperTiming.h"
-#include "piano/engine/DirectPath.h"
 #include "piano/engine/EngineActivity.h"
 #include "piano/engine/EngineSettings.h"
-#include "piano/engine/KeyLanes.h"
+#include "piano/engine/FrameStage.h"
 #include "piano/engine/KeyModeLibrary.h"
-#include "piano/engine/PortFilters.h"
-#include "piano/engine/PulseRings.h"
+#include "piano/engine/KeyStage.h"
+#include "piano/engine/NoiseStage.h"
+#include "piano/engine/Section.h"
 #include "piano/engine/SectionBlock.h"
+#include "piano/engine/SectionBuses.h"
+#include "piano/engine/SympatheticStage.h"
 #include "piano/model/Keyboard.h"
 #include "piano/strings/PianoKey.h"
-#include "piano/strings/SympatheticResonance.h"
 
 #include <array>
 #include <cstdint>
@@ -32,12 +33,8 @@ class PianoEngine {
 public:
   static constexpr std::int64_t kControlTick = 128; // samples between damper and glide moves
 
-  // The eight signals of one section, valid until the next renderSection.
-  struct Section {
-    std::span<float> soundboardLeft, soundboardRight; // board, frame and action noise
-    std::span<float> zone0, zone1, zone2, zone3;      // direct sound radiated per zone
-    std::span<float> directLeft, directRight;         // panned direct string sound
-  };
+  // The eight signals of one section (Section.h), valid until the next renderSection.
+  using Section = piano::Section;
 
   // An engine that plays the given boards (kept by the caller).
   explicit PianoEngine(const BoardSet& boards);
@@ -66,11 +63,13 @@ public:
   // Level of the action noises (0..4).
   void setActionNoise(float value) noexcept;
   // Bass and treble string levels in dB.
-  void setRegisterLevels(float bassDb, float trebleDb) noexcept;
+  void setRegisterLevels(float bassDb, float trebleDb) noexcept {
+    keys.setRegisterLevels(bassDb, trebleDb);
+  }
   // Bass string level in dB (treble kept).
-  void setBassLevel(float db) noexcept { setRegisterLevels(db, trebleLevel); }
+  void setBassLevel(float db) noexcept { setRegisterLevels(db, keys.trebleLevel()); }
   // Treble string level in dB (bass kept).
-  void setTrebleLevel(float db) noexcept { setRegisterLevels(bassLevel, db); }
+  void setTrebleLevel(float db) noexcept { setRegisterLevels(keys.bassLevel(), db); }
 
   // Takes the player's settings of a block through the setters above.
   void apply(const EngineSettings& settings) noexcept;
@@ -111,7 +110,7 @@ public:
   // The soundboard.
   const Soundboard& getSoundboard() const noexcept { return soundboard; }
   // The sympathetic strings.
-  const SympatheticResonance& getSympathetic() const noexcept { return sympathetic; }
+  const SympatheticResonance& getSympathetic() const noexcept { return sympathetic.strings(); }
   // The keys' modes designed ahead of time.
   const KeyModeLibrary& getModeLibrary() const noexcept { return modeLibrary; }
   // Whether strokes take the modes designed ahead of time (the default) or always design
@@ -130,16 +129,10 @@ public:
 
   // Hammer speed in m/s for a velocity 0..1 and curve exponent: 7^(velocity^curve).
   static double hammerSpeedFor(float velocity, double curve) noexcept;
-  // The engine's next pseudo-random value in [-1, 1): the noises' stream, drawn per sample.
-  float random() noexcept;
 
 private:
-  using Block = SectionBlock;
-
-  // The next value in [-1, 1) of the xorshift generator at `state`.
-  static float nextUniform(std::uint32_t& state) noexcept;
   // The strokes' next pseudo-random value in [-1, 1).
-  float jitter() noexcept { return nextUniform(jitterState); }
+  float jitter() noexcept { return dsp::nextUniform(jitterState); }
 
   void updatePanning() noexcept;
   void updateSympatheticNotes(bool revoicing) noexcept;
@@ -155,19 +148,12 @@ private:
   void publishActivity() noexcept;
   void extendTail(double seconds) noexcept;
   void advanceSection(std::size_t n) noexcept;
-  // Renders the first `size` keys of `batch` side by side and mixes them in order.
-  void mixKeys(const std::array<std::size_t, KeyLanes::kWidth>& batch, std::size_t size,
-               std::size_t n) noexcept;
   void finishSection(std::size_t n) noexcept;
   const BoardData& board() const noexcept { return soundboard.data(); }
 
   std::unique_ptr<EngineActivity> activity;
-  std::array<float, kKeys> keyPeak{};
-  float framePeak = 0.0f;
   int publishCountdown = 0;
-  std::array<PianoKey, kKeys> keys;
   DamperTiming dampers;
-  SympatheticResonance sympathetic;
   Soundboard soundboard;
   BoardSet boardSet;
   KeyModeLibrary modeLibrary; // after the soundboard, whose couplings its worker reads
@@ -175,7 +161,6 @@ private:
   Voicing voicing;
   double velocityCurve = 1.0;
   double sampleTime = 1.0 / 48000.0;
-  DirectPath direct;
   ModelKind model = ModelKind::smallGrand;
   float width = 0.7f;
   float position = 0.5f;
@@ -183,46 +168,20 @@ private:
   std::array<float, 2> perspective{0.35f, 0.5f};
   bool unaCorda = false;
 
-  KeyLanes keyLanes;
-  std::array<Block, kPorts> portInput{}, sympatheticOutput{}, portOutput{}, sympatheticInput{};
-  std::array<Block, kZones> zones{};
-  Block soundboardLeft{}, soundboardRight{}, directLeft{}, directRight{};
+  // The stages of a section, in the order they run.
+  KeyStage keys;
+  NoiseStage noises;
+  SympatheticStage sympathetic;
+  FrameStage frame;
+  SectionBuses buses;
+
   std::array<float, kZones> zoneGain{};
-  std::array<std::array<float, PianoChorus::kMaxPartials>, kKeys> partialLevels{};
-  std::array<float, kKeys> keyModalLevel{}, keyZoneLevel{};
-  std::array<std::array<dsp::filters::OnePoleState, 2>, kKeys> keyHighPass{};
-  std::array<float, kKeys> keyHighPassCoefficient{};
   int tailSamples = 0;
   std::array<float, kKeys> damperSoftness{};
   std::array<float, kKeys> damperReference{};
-  dsp::modal::ModalBank frame;
-  float frameGain = 1.0f;
   float outputLevel = 1.0f;
-  float bassLevel = 0.0f;
-  float trebleLevel = 0.0f;
-  float dynamics = 1.0f;
-  float actionNoise = 1.0f;
-  PianoAction action;
-  Block actionLeft{}, actionRight{};
-  std::array<float, kKeys> registerGain{};
-  bool registerGainsValid = false;
   float inverseOutputLevel = 1.0f;
-  PortFilters portFilters;
-  std::array<Block, kPorts> filteredPorts{};
-  std::array<float, kZones> impactNoise{};
-  float impactNoiseDecay = 0.0f;
-  // sqrt(rate / 48 kHz): white noise drawn per sample keeps its level per hertz at any rate.
-  double noiseScale = 1.0;
-  // 48 kHz / rate: the action's sound, a signal, taken as knocks, which are impulses per sample.
-  float actionKnockLevel = 0.0f;
-  float sympatheticNoise = 0.0f;
-  float sympatheticNoiseDecay = 0.0f;
-  PulseRings pulses;
-  Block frameKnock{};
-  Block frameDrive{}, frameOutput{}; // the frame's force and response of a section
-  std::array<Block, kZones> knockInput{};
-  float knockEnergy = 0.0f;
-  std::uint32_t randomState = 0x9E3779B9u;
+  float dynamics = 1.0f;
   // The strokes' own stream (hammer speed and hardness), apart from the noises' so that the
   // draws of a stroke do not depend on how many samples of noise came before it, which vary
   // with the rate.

@@ -68,7 +68,7 @@ plugins::ui::PanelDescription PianoProcessor::describePanel() {
   plugins::ui::PanelDescription panel;
   panel.name = "Norva Corvel";
 
-  Section instrument;
+  plugins::ui::Section instrument;
   instrument.title = juce::translate("Instrument");
   instrument.customComponent = [this] { return std::make_unique<ui::InstrumentView>(*this); };
   instrument.customHeight =
@@ -77,7 +77,7 @@ plugins::ui::PanelDescription PianoProcessor::describePanel() {
 
   // The sections are made anew on every call, so the panel follows the current language.
   for (const SectionTitle& title : kSectionTitles) {
-    Section section = controlSection(title);
+    plugins::ui::Section section = controlSection(title);
     if (title.section == PanelSection::compressor) {
       Control reduction;
       reduction.kind = ControlKind::reductionMeter;

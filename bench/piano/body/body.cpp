@@ -49,9 +49,7 @@ struct NoiseSignals {
       }
     }
   }
-  PianoEngine::Section section() {
-    return {all[0], all[1], all[2], all[3], all[4], all[5], all[6], all[7]};
-  }
+  Section section() { return {all[0], all[1], {all[2], all[3], all[4], all[5]}, all[6], all[7]}; }
   std::array<std::vector<float>, 8> all;
 };
 
@@ -77,7 +75,7 @@ void BodyAndOutput(benchmark::State& state) {
   Perspective perspective;
   perspective.lidOpening = static_cast<float>(state.range(1));
   NoiseSignals signals(kSection);
-  const PianoEngine::Section section = signals.section();
+  const Section section = signals.section();
   const BoardData& board = boardData(ModelKind::smallGrand);
   juce::AudioBuffer<float> buffer(2, kSection);
   for (auto _ : state) {
@@ -107,7 +105,7 @@ void BodySections(benchmark::State& state) {
   const OutputStage::Settings settings;
   const Perspective perspective;
   NoiseSignals signals(block);
-  const PianoEngine::Section section = signals.section();
+  const Section section = signals.section();
   const BoardData& board = boardData(ModelKind::smallGrand);
   juce::AudioBuffer<float> buffer(2, block);
   const int sections = static_cast<int>(4.0 * kRate) / block;

@@ -23,9 +23,7 @@ struct Signals {
     for (auto& signal : all)
       signal.assign(static_cast<std::size_t>(count), 0.0f);
   }
-  PianoEngine::Section section() {
-    return {all[0], all[1], all[2], all[3], all[4], all[5], all[6], all[7]};
-  }
+  Section section() { return {all[0], all[1], {all[2], all[3], all[4], all[5]}, all[6], all[7]}; }
   std::vector<float>& soundboardLeft() { return all[0]; }
   std::vector<float>& soundboardRight() { return all[1]; }
   std::vector<float>& zone(int z) { return all[2 + static_cast<std::size_t>(z)]; }

@@ -294,9 +294,9 @@ TEST(KeyModeLibrary, StrokesNeverAllocate) {
         for (int note = 30; note <= 108; note += 6)
           engine.noteOn(note, round == 1 ? 1.0f : 0.6f);
         for (int block = 0; block < 4; ++block) {
-          const PianoEngine::Section s = engine.renderSection(64);
-          for (const auto& signal : {s.soundboardLeft, s.soundboardRight, s.zone0, s.zone1, s.zone2,
-                                     s.zone3, s.directLeft, s.directRight})
+          const Section s = engine.renderSection(64);
+          for (const auto& signal : {s.soundboardLeft, s.soundboardRight, s.zones[0], s.zones[1],
+                                     s.zones[2], s.zones[3], s.directLeft, s.directRight})
             for (const float x : signal)
               bad += !std::isfinite(x) || std::fpclassify(x) == FP_SUBNORMAL ? 1 : 0;
         }

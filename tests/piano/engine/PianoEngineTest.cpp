@@ -272,10 +272,10 @@ TEST(PianoEngine, RandomStormsStayCleanAndNeverAllocate) {
         }
         const auto count = static_cast<std::size_t>(1 + unit(random) * 255.0f);
         norva::testing::AllocationGuard guard;
-        const PianoEngine::Section s = engine->renderSection(count);
+        const Section s = engine->renderSection(count);
         violations += guard.violations();
-        for (const auto& signal : {s.soundboardLeft, s.soundboardRight, s.zone0, s.zone1, s.zone2,
-                                   s.zone3, s.directLeft, s.directRight})
+        for (const auto& signal : {s.soundboardLeft, s.soundboardRight, s.zones[0], s.zones[1],
+                                   s.zones[2], s.zones[3], s.directLeft, s.directRight})
           ASSERT_TRUE(allFiniteAndNormal(signal)) << "block " << block;
       }
       EXPECT_EQ(violations, 0);

@@ -89,11 +89,11 @@ inline bool enginesAgree(PianoEngine& a, PianoEngine& b, int sections = 24) {
   for (int s = 0; s < sections; ++s) {
     const auto x = a.renderSection(256);
     const auto y = b.renderSection(256);
-    const std::span<float> left[] = {x.soundboardLeft, x.soundboardRight, x.zone0,
-                                     x.zone1,          x.zone2,           x.zone3,
+    const std::span<float> left[] = {x.soundboardLeft, x.soundboardRight, x.zones[0],
+                                     x.zones[1],       x.zones[2],        x.zones[3],
                                      x.directLeft,     x.directRight};
-    const std::span<float> right[] = {y.soundboardLeft, y.soundboardRight, y.zone0,
-                                      y.zone1,          y.zone2,           y.zone3,
+    const std::span<float> right[] = {y.soundboardLeft, y.soundboardRight, y.zones[0],
+                                      y.zones[1],       y.zones[2],        y.zones[3],
                                       y.directLeft,     y.directRight};
     for (std::size_t i = 0; i < 8; ++i)
       if (left[i].size() != right[i].size() ||

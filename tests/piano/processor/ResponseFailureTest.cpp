@@ -22,8 +22,11 @@ std::vector<float> impulseThrough(InstrumentBody& body) {
   for (auto& signal : signals)
     signal.assign(256, 0.0f);
   const auto section = [&signals] {
-    return PianoEngine::Section{signals[0], signals[1], signals[2], signals[3],
-                                signals[4], signals[5], signals[6], signals[7]};
+    return Section{signals[0],
+                   signals[1],
+                   {signals[2], signals[3], signals[4], signals[5]},
+                   signals[6],
+                   signals[7]};
   };
   const Perspective perspective;
   body.reset();
