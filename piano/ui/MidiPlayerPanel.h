@@ -2,7 +2,7 @@
 // the fold-out library of MIDI files and folders.
 #pragma once
 
-#include "piano/midi/MidiSong.h"
+#include "piano/processor/PianoControl.h"
 #include "plugins/ui/IconButton.h"
 #include "plugins/ui/RefreshClock.h"
 
@@ -11,13 +11,9 @@
 #include <functional>
 #include <memory>
 
-namespace norva::piano {
-class PianoProcessor;
-}
-
 namespace norva::piano::ui {
 
-// Drives the processor's song player and library; polls the player 15 times a second while
+// Drives the instrument's song player and library; polls the player 15 times a second while
 // on screen (on the window's refreshes).
 class MidiPlayerPanel : public juce::Component,
                         public juce::FileDragAndDropTarget,
@@ -33,8 +29,8 @@ public:
   // Called after the preferred height changed; set by the editor.
   std::function<void()> onSizeChange;
 
-  // A panel for the processor's player and library.
-  explicit MidiPlayerPanel(PianoProcessor& processor);
+  // A panel for the instrument's player and library.
+  explicit MidiPlayerPanel(PianoControl& control);
   ~MidiPlayerPanel() override;
 
   // 244 with the library open, 68 closed.
@@ -141,7 +137,7 @@ private:
   void selectRow(int row);
   void openLibraryAfterAdding();
 
-  PianoProcessor& processor;
+  PianoControl& instrument;
   plugins::ui::IconButton previousButton, playButton, pauseButton, stopButton, nextButton,
       repeatButton, libraryButton, metronomeButton, addButton, foldersButton, removeButton;
   juce::Label title, time, tempoCaption, tempoValue, hint;
