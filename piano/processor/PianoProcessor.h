@@ -62,11 +62,6 @@ public:
   void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
   // One translated credits line for the about panel.
   juce::StringArray getCredits() const override;
-  // The piano's control panel: the instrument picture, then nine sections of controls in
-  // the current language and sized for the current model.
-  plugins::ui::PanelDescription describePanel() override;
-  // The piano's own window (PianoEditor).
-  juce::AudioProcessorEditor* createProductEditor() override;
   using juce::AudioProcessor::processBlock;
 
   // Applies one MIDI message to the engine (notes with transposition, pedals, resets).

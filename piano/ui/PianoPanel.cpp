@@ -2,9 +2,7 @@
 
 #include "piano/board/BoardData.h"
 #include "piano/processor/PianoParameters.h"
-#include "piano/processor/PianoProcessor.h"
 #include "piano/ui/InstrumentView.h"
-#include "piano/ui/PianoEditor.h"
 
 #include <algorithm>
 #include <vector>
@@ -94,15 +92,3 @@ plugins::ui::PanelDescription describePianoPanel(PianoControl& control) {
 }
 
 } // namespace norva::piano::ui
-
-namespace norva::piano {
-
-plugins::ui::PanelDescription PianoProcessor::describePanel() {
-  return ui::describePianoPanel(*this);
-}
-
-juce::AudioProcessorEditor* PianoProcessor::createProductEditor() {
-  return new PianoEditor(*this);
-}
-
-} // namespace norva::piano
