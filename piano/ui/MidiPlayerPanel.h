@@ -72,8 +72,6 @@ public:
   void refreshState();
   // One poll of the player: starts the next piece when the song ended, then refreshes.
   void poll();
-  // What calls poll.
-  plugins::ui::RefreshClock& getRefreshClock() noexcept { return clock; }
 
   // "m:ss" of whole seconds, not below 0.
   static juce::String asTime(double seconds);
@@ -84,8 +82,6 @@ public:
   juce::Slider& getSpeedSlider() noexcept { return speedSlider; }
   // The position slider, seconds.
   juce::Slider& getPositionSlider() noexcept { return positionSlider; }
-  // The metronome volume slider, 0..1.
-  juce::Slider& getMetronomeSlider() noexcept { return metronomeSlider; }
   // The title line's text.
   juce::String getTitleText() const { return title.getText(); }
   // The title line's colour.
@@ -102,11 +98,8 @@ public:
   plugins::ui::IconButton& getStopButton() noexcept { return stopButton; }
   plugins::ui::IconButton& getPreviousButton() noexcept { return previousButton; }
   plugins::ui::IconButton& getNextButton() noexcept { return nextButton; }
-  plugins::ui::IconButton& getRepeatButton() noexcept { return repeatButton; }
   plugins::ui::IconButton& getLibraryButton() noexcept { return libraryButton; }
-  plugins::ui::IconButton& getMetronomeButton() noexcept { return metronomeButton; }
   plugins::ui::IconButton& getRemoveButton() noexcept { return removeButton; }
-  plugins::ui::IconButton& getFoldersButton() noexcept { return foldersButton; }
   plugins::ui::IconButton& getAddButton() noexcept { return addButton; }
 
   // Songs in the library.
