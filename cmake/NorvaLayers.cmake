@@ -18,6 +18,7 @@ set(NORVA_LAYERS
     norva_midi
     norva_products
     norva_processor
+    norva_piano_ui
     norva_piano
     norva_render)
 

@@ -271,6 +271,18 @@ int PianoProcessor::soundingNoteOf(int key) const noexcept {
   return soundingNotes[static_cast<std::size_t>(key)];
 }
 
+PlayerState PianoProcessor::getPlayerState() const {
+  PlayerState state;
+  state.song = player.getSong();
+  state.playing = player.isPlaying();
+  state.positionSeconds = player.getPositionSeconds();
+  state.speed = player.getSpeed();
+  state.looping = player.isLooping();
+  state.metronomeOn = player.isMetronomeOn();
+  state.metronomeLevel = player.getMetronomeLevel();
+  return state;
+}
+
 core::Status PianoProcessor::loadMidiSong(const juce::File& file) {
   auto loaded = norva::piano::loadMidiSong(file);
   if (!loaded)

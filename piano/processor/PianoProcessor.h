@@ -9,6 +9,7 @@
 #include "piano/midi/MidiPlayer.h"
 #include "piano/model/ModelKind.h"
 #include "piano/processor/KeyboardQueue.h"
+#include "piano/processor/PianoControl.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/processor/PianoSettings.h"
 #include "plugins/core/Result.h"
@@ -26,8 +27,9 @@
 
 namespace norva::piano {
 
-// The processor of the piano product. Owns every audio object for its whole life.
-class PianoProcessor : public products::ProductProcessor, public juce::Timer {
+// The processor of the piano product. Owns every audio object for its whole life; its window
+// drives it through PianoControl.
+class PianoProcessor : public products::ProductProcessor, public PianoControl, public juce::Timer {
 public:
   // Number of parameters the processor reads (the whole parameter set).
   static constexpr int kParameters = kParameterCount;
@@ -60,11 +62,6 @@ public:
   void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
   // One translated credits line for the about panel.
   juce::StringArray getCredits() const override;
-  // The piano's control panel: the instrument picture, then nine sections of controls in
-  // the current language and sized for the current model.
-  plugins::ui::PanelDescription describePanel() override;
-  // The piano's own window (PianoEditor).
-  juce::AudioProcessorEditor* createProductEditor() override;
   using juce::AudioProcessor::processBlock;
 
   // Applies one MIDI message to the engine (notes with transposition, pedals, resets).
@@ -74,15 +71,27 @@ public:
   void applyParameters() noexcept;
   // Hands the model, warmth and room size to the body's response synthesis.
   void timerCallback() override;
-  // An open editor carries the timer's check (`carried` true): it calls timerCallback on its
+  // An open editor carries the timer's check (`carried` true): it calls checkResponses on its
   // window's refreshes at the same rate, so the app wakes once for both, and the timer rests
   // until every editor that took the check has handed it back (`carried` false).
-  void carryResponseCheck(bool carried);
+  void carryResponseCheck(bool carried) override;
+  // The timer's check, for an editor that carries it.
+  void checkResponses() override { timerCallback(); }
 
+  // The parameter tree.
+  juce::AudioProcessorValueTreeState& getParameterState() noexcept override {
+    return ProductProcessor::getParameterState();
+  }
   // The model parameter as an instrument model.
-  ModelKind getEffectiveModel() const noexcept;
+  ModelKind getEffectiveModel() const noexcept override;
   // The boards the engine and the body play, one per model.
-  const BoardSet& getBoards() const noexcept { return boards; }
+  const BoardSet& getBoards() const noexcept override { return boards; }
+  // The engine's published activity.
+  const EngineActivity& getEngineActivity() const noexcept override {
+    return engine->getActivity();
+  }
+  // The output stage's gain reduction, dB.
+  float getGainReductionDb() const noexcept override { return outputStage.getGainReductionDb(); }
   // The engine.
   PianoEngine& getEngine() noexcept { return *engine; }
   // The instrument body.
@@ -94,9 +103,9 @@ public:
   // The library of MIDI files.
   MidiLibrary& getMidiLibrary() noexcept { return library; }
   // The state of the on-screen keyboard; its notes reach the audio thread through a queue.
-  juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+  juce::MidiKeyboardState& getKeyboardState() noexcept override { return keyboardState; }
   // The preset list.
-  plugins::presets::PresetManager& getPresetManager() noexcept { return presetManager; }
+  plugins::presets::PresetManager& getPresetManager() noexcept override { return presetManager; }
   // The perspective handed to the body with every piece.
   const Perspective& getPerspective() const noexcept { return settings.perspective; }
   // The output settings handed to the output stage with every block.
@@ -111,9 +120,49 @@ public:
   // and measurements).
   void setQuietPassing(bool enabled) noexcept { quietPassing = enabled; }
 
+  // Stores the language for every Norva program (ProductProcessor::chooseLanguage).
+  core::Status chooseLanguage(plugins::i18n::Language language) override {
+    return ProductProcessor::chooseLanguage(language);
+  }
+
+  // The player's state, read from its atomics and its song.
+  PlayerState getPlayerState() const override;
+  // The player's end-of-song flag, cleared.
+  bool consumeSongFinished() noexcept override { return player.consumeFinished(); }
   // Loads a MIDI file and gives it to the stopped player; the loader's error otherwise, with
   // the player left as it was.
-  core::Status loadMidiSong(const juce::File& file);
+  core::Status loadMidiSong(const juce::File& file) override;
+  // The player's controls.
+  void playSong() noexcept override { player.play(); }
+  void pauseSong() noexcept override { player.pause(); }
+  void stopSong() noexcept override { player.stop(); }
+  void seekSong(double seconds) noexcept override { player.seek(seconds); }
+  void setSongSpeed(float speed) noexcept override { player.setSpeed(speed); }
+  void setSongLooping(bool looping) noexcept override { player.setLooping(looping); }
+  void setMetronome(bool on) noexcept override { player.setMetronome(on); }
+  void setMetronomeLevel(float level) noexcept override { player.setMetronomeLevel(level); }
+
+  // The library's lists and changes (MidiLibrary).
+  const juce::Array<juce::File>& getLibrarySongs() const noexcept override {
+    return library.getSongs();
+  }
+  const juce::StringArray& getLibraryFolders() const noexcept override {
+    return library.getFolders();
+  }
+  bool isSingleLibraryFile(const juce::File& file) const override {
+    return library.isSingleFile(file);
+  }
+  core::Status addLibraryFolder(const juce::File& folder) override {
+    return library.addFolder(folder);
+  }
+  core::Status addLibraryFile(const juce::File& file) override { return library.addFile(file); }
+  core::Status removeLibraryFolder(const juce::File& folder) override {
+    return library.removeFolder(folder);
+  }
+  core::Status removeLibraryFile(const juce::File& file) override {
+    return library.removeFile(file);
+  }
+  void rescanLibrary() override { library.rescan(); }
   // Takes over the library kept in another settings file.
   void useMidiLibraryFile(const juce::File& settingsFile);
   // Registers the embedded factory presets with the preset manager.

@@ -3,7 +3,6 @@
 #include "piano/engine/EngineActivity.h"
 #include "piano/model/PianoModel.h"
 #include "piano/processor/PianoParameters.h"
-#include "piano/processor/PianoProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,11 +39,11 @@ juce::String noteName(int note) {
 
 } // namespace
 
-InstrumentView::InstrumentView(PianoProcessor& owner)
-    : processor(owner), board(owner.getBoards()[owner.getEffectiveModel()]),
-      model(owner.getEffectiveModel()), clock(*this, kTickHz, [this] { refresh(false); }) {
+InstrumentView::InstrumentView(PianoControl& control)
+    : instrument(control), board(control.getBoards()[control.getEffectiveModel()]),
+      model(control.getEffectiveModel()), clock(*this, kTickHz, [this] { refresh(false); }) {
   const auto& design = scaleDesign(model);
-  const auto& activity = processor.getEngine().getActivity();
+  const auto& activity = instrument.getEngineActivity();
   const int bassBridgeEnd = board.bridgeLastKey.empty() ? 0 : board.bridgeLastKey.front();
   for (std::size_t k = 0; k < keys.size(); ++k) {
     auto& key = keys[k];
@@ -65,7 +64,7 @@ InstrumentView::InstrumentView(PianoProcessor& owner)
     boardNormaliser[k] = static_cast<float>(std::max(1e-9, sum));
   }
 
-  auto& parameters = processor.getParameterState();
+  auto& parameters = instrument.getParameterState();
   lidParameter = parameters.getParameter(paramId::lid);
   positionParameter = parameters.getParameter(paramId::micPosition);
   distanceParameter = parameters.getParameter(paramId::micDistance);
@@ -231,7 +230,7 @@ juce::Point<float> InstrumentView::toScreen(float x, float y) const {
 }
 
 void InstrumentView::refresh(bool immediate) {
-  const auto& activity = processor.getEngine().getActivity();
+  const auto& activity = instrument.getEngineActivity();
   // The pedal word is published last: acquiring it first makes the rest of that publication
   // visible.
   const bool softDown = activity.softPedal();
@@ -381,13 +380,13 @@ void InstrumentView::playKey(int key, juce::Point<float> point) {
   const auto& bounds = keys[static_cast<std::size_t>(key)].bounds;
   const float depth = unit((point.y - bounds.getY()) / bounds.getHeight());
   held = key;
-  processor.getKeyboardState().noteOn(kChannel, key + 21, 0.3f + 0.65f * depth);
+  instrument.getKeyboardState().noteOn(kChannel, key + 21, 0.3f + 0.65f * depth);
 }
 
 void InstrumentView::releaseKey() {
   if (held < 0)
     return;
-  processor.getKeyboardState().noteOff(kChannel, held + 21, kReleaseVelocity);
+  instrument.getKeyboardState().noteOff(kChannel, held + 21, kReleaseVelocity);
   held = -1;
 }
 

@@ -4,6 +4,7 @@
 
 #include "piano/board/BoardData.h"
 #include "piano/model/ModelKind.h"
+#include "piano/processor/PianoControl.h"
 #include "plugins/ui/RefreshClock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,13 +15,9 @@
 #include <memory>
 #include <vector>
 
-namespace norva::piano {
-class PianoProcessor;
-}
-
 namespace norva::piano::ui {
 
-// The picture of the processor's current model; a new view is made when the panel is rebuilt.
+// The picture of the instrument's current model; a new view is made when the panel is rebuilt.
 class InstrumentView : public juce::Component, public juce::TooltipClient {
 public:
   // Openness of the lid for each `lid` choice: closed, half open, open.
@@ -28,8 +25,8 @@ public:
   // Refresh rate of the activity display while on screen, ticks per second.
   static constexpr int kTickHz = 30;
 
-  // A view of the processor's instrument; the model is fixed for the view's lifetime.
-  explicit InstrumentView(PianoProcessor& processor);
+  // A view of the instrument; the model is fixed for the view's lifetime.
+  explicit InstrumentView(PianoControl& control);
   // Releases a key still held by the mouse.
   ~InstrumentView() override;
 
@@ -148,7 +145,7 @@ private:
   };
   std::vector<FrameBar> frameBars() const;
 
-  PianoProcessor& processor;
+  PianoControl& instrument;
   const BoardData& board;
   ModelKind model;
   std::array<Key, kKeys> keys{};

@@ -1,7 +1,6 @@
 #include "piano/ui/MidiPlayerPanel.h"
 
 #include "piano/midi/MidiLibrary.h"
-#include "piano/processor/PianoProcessor.h"
 #include "piano/ui/CorvelLookAndFeel.h"
 #include "piano/ui/PlayerIcons.h"
 #include "plugins/JuceCompat.h"
@@ -33,8 +32,8 @@ juce::String failureText(const juce::File& file, const core::Error& error) {
 
 } // namespace
 
-MidiPlayerPanel::MidiPlayerPanel(PianoProcessor& owner)
-    : processor(owner),
+MidiPlayerPanel::MidiPlayerPanel(PianoControl& control)
+    : instrument(control),
       previousButton(icons::previous(), juce::translate("Previous piece in the library"), false),
       playButton(icons::play(), juce::translate("Play the MIDI file"), false),
       pauseButton(icons::pause(), juce::translate("Pause"), false),
@@ -56,23 +55,19 @@ MidiPlayerPanel::MidiPlayerPanel(PianoProcessor& owner)
       speedSlider(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox),
       metronomeSlider(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox),
       clock(*this, refreshHz, [this] { poll(); }) {
-  auto& player = processor.getMidiPlayer();
+  const PlayerState player = instrument.getPlayerState();
 
   previousButton.onClick = [this] { previousPiece(); };
   playButton.onClick = [this] { togglePlay(); };
   pauseButton.onClick = [this] { togglePlay(); };
   stopButton.onClick = [this] {
-    processor.getMidiPlayer().stop();
+    instrument.stopSong();
     refreshState();
   };
   nextButton.onClick = [this] { nextPiece(); };
-  repeatButton.onClick = [this] {
-    processor.getMidiPlayer().setLooping(repeatButton.getToggleState());
-  };
+  repeatButton.onClick = [this] { instrument.setSongLooping(repeatButton.getToggleState()); };
   libraryButton.onClick = [this] { setLibraryOpen(libraryButton.getToggleState()); };
-  metronomeButton.onClick = [this] {
-    processor.getMidiPlayer().setMetronome(metronomeButton.getToggleState());
-  };
+  metronomeButton.onClick = [this] { instrument.setMetronome(metronomeButton.getToggleState()); };
   addButton.onClick = [this] { chooseFiles(); };
   foldersButton.onClick = [this] { showFolderMenu(); };
   removeButton.onClick = [this] { removeSelected(); };
@@ -90,7 +85,7 @@ MidiPlayerPanel::MidiPlayerPanel(PianoProcessor& owner)
 
   positionSlider.setTooltip(juce::translate("Position in the piece: drag or click to jump"));
   positionSlider.setRange(0.0, 1.0);
-  positionSlider.onDragEnd = [this] { processor.getMidiPlayer().seek(positionSlider.getValue()); };
+  positionSlider.onDragEnd = [this] { instrument.seekSong(positionSlider.getValue()); };
 
   speedSlider.setTooltip(
       juce::translate("Playback tempo in percent of the tempo in the file (double-click: 100 %)"));
@@ -98,20 +93,20 @@ MidiPlayerPanel::MidiPlayerPanel(PianoProcessor& owner)
   speedSlider.setSkewFactorFromMidPoint(100.0);
   speedSlider.setDoubleClickReturnValue(true, 100.0);
   speedSlider.onValueChange = [this] {
-    processor.getMidiPlayer().setSpeed(static_cast<float>(speedSlider.getValue() / 100.0));
+    instrument.setSongSpeed(static_cast<float>(speedSlider.getValue() / 100.0));
     refreshState();
   };
 
   metronomeSlider.setTooltip(juce::translate("Metronome volume"));
   metronomeSlider.setRange(0.0, 1.0);
   metronomeSlider.onValueChange = [this] {
-    processor.getMidiPlayer().setMetronomeLevel(static_cast<float>(metronomeSlider.getValue()));
+    instrument.setMetronomeLevel(static_cast<float>(metronomeSlider.getValue()));
   };
 
-  repeatButton.setToggleState(player.isLooping(), juce::dontSendNotification);
-  metronomeButton.setToggleState(player.isMetronomeOn(), juce::dontSendNotification);
-  speedSlider.setValue(player.getSpeed() * 100.0, juce::dontSendNotification);
-  metronomeSlider.setValue(player.getMetronomeLevel(), juce::dontSendNotification);
+  repeatButton.setToggleState(player.looping, juce::dontSendNotification);
+  metronomeButton.setToggleState(player.metronomeOn, juce::dontSendNotification);
+  speedSlider.setValue(player.speed * 100.0, juce::dontSendNotification);
+  metronomeSlider.setValue(player.metronomeLevel, juce::dontSendNotification);
 
   list.setModel(this);
   list.setRowHeight(22);
@@ -129,7 +124,7 @@ MidiPlayerPanel::MidiPlayerPanel(PianoProcessor& owner)
            &list, &hint, &addButton, &foldersButton, &removeButton})
     addChildComponent(hidden);
 
-  processor.getMidiLibrary().rescan();
+  instrument.rescanLibrary();
   list.updateContent();
   refreshState();
 }
@@ -158,7 +153,7 @@ void MidiPlayerPanel::setLibraryOpen(bool open) {
   if (open != libraryOpen) {
     libraryOpen = open;
     if (open) {
-      processor.getMidiLibrary().rescan();
+      instrument.rescanLibrary();
       list.updateContent();
     }
   }
@@ -169,7 +164,7 @@ void MidiPlayerPanel::setLibraryOpen(bool open) {
 }
 
 void MidiPlayerPanel::refreshLibrary() {
-  processor.getMidiLibrary().rescan();
+  instrument.rescanLibrary();
   list.updateContent();
   list.repaint();
 }
@@ -180,10 +175,10 @@ void MidiPlayerPanel::showMessage(const juce::String& text) {
 }
 
 int MidiPlayerPanel::currentRow() const {
-  const auto song = processor.getMidiPlayer().getSong();
+  const auto song = instrument.getPlayerState().song;
   if (song == nullptr)
     return -1;
-  return processor.getMidiLibrary().getSongs().indexOf(song->file);
+  return instrument.getLibrarySongs().indexOf(song->file);
 }
 
 void MidiPlayerPanel::selectRow(int row) {
@@ -195,7 +190,7 @@ void MidiPlayerPanel::selectRow(int row) {
 }
 
 void MidiPlayerPanel::openSong(const juce::File& file, bool play) {
-  const auto loaded = processor.loadMidiSong(file);
+  const auto loaded = instrument.loadMidiSong(file);
   if (!loaded) {
     pendingMessage = failureText(file, loaded.error());
     refreshState();
@@ -203,19 +198,19 @@ void MidiPlayerPanel::openSong(const juce::File& file, bool play) {
   }
   pendingMessage.clear();
   if (play)
-    processor.getMidiPlayer().play();
+    instrument.playSong();
   selectRow(currentRow());
   refreshState();
 }
 
 void MidiPlayerPanel::step(int direction) {
-  const auto& songs = processor.getMidiLibrary().getSongs();
+  const auto& songs = instrument.getLibrarySongs();
   const int n = songs.size();
   if (n == 0)
     return;
   const int r = currentRow();
   const int index = r < 0 ? (direction > 0 ? 0 : n - 1) : ((r + direction) % n + n) % n;
-  openSong(songs[index], processor.getMidiPlayer().isPlaying());
+  openSong(songs[index], instrument.getPlayerState().playing);
 }
 
 void MidiPlayerPanel::previousPiece() {
@@ -227,17 +222,17 @@ void MidiPlayerPanel::nextPiece() {
 }
 
 void MidiPlayerPanel::togglePlay() {
-  auto& player = processor.getMidiPlayer();
-  if (player.isPlaying()) {
-    player.pause();
+  const PlayerState player = instrument.getPlayerState();
+  if (player.playing) {
+    instrument.pauseSong();
     refreshState();
     return;
   }
-  const auto& songs = processor.getMidiLibrary().getSongs();
+  const auto& songs = instrument.getLibrarySongs();
   const int selected = list.getSelectedRow();
   const bool otherPiece = selected >= 0 && selected < songs.size() && selected != currentRow();
-  if (player.getSong() != nullptr && !otherPiece) {
-    player.play();
+  if (player.song != nullptr && !otherPiece) {
+    instrument.playSong();
     refreshState();
     return;
   }
@@ -246,9 +241,9 @@ void MidiPlayerPanel::togglePlay() {
 }
 
 void MidiPlayerPanel::poll() {
-  if (processor.getMidiPlayer().consumeFinished()) {
+  if (instrument.consumeSongFinished()) {
     const int r = currentRow();
-    const auto& songs = processor.getMidiLibrary().getSongs();
+    const auto& songs = instrument.getLibrarySongs();
     if (r >= 0 && r + 1 < songs.size())
       openSong(songs[r + 1], true);
   }
@@ -261,11 +256,11 @@ juce::String MidiPlayerPanel::asTime(double seconds) {
 }
 
 void MidiPlayerPanel::refreshState() {
-  auto& player = processor.getMidiPlayer();
-  const auto& library = processor.getMidiLibrary();
-  const auto song = player.getSong();
-  const bool playing = player.isPlaying();
-  const bool hasSongs = !library.getSongs().isEmpty();
+  const PlayerState player = instrument.getPlayerState();
+  const auto& songs = instrument.getLibrarySongs();
+  const auto& song = player.song;
+  const bool playing = player.playing;
+  const bool hasSongs = !songs.isEmpty();
 
   playButton.setVisible(!playing);
   pauseButton.setVisible(playing);
@@ -293,9 +288,9 @@ void MidiPlayerPanel::refreshState() {
   const double length = song != nullptr ? song->lengthSeconds : 0.0;
   positionSlider.setRange(0.0, song != nullptr ? std::max(length, 1.0) : 1.0);
   if (!positionSlider.isMouseButtonDown())
-    positionSlider.setValue(player.getPositionSeconds(), juce::dontSendNotification);
+    positionSlider.setValue(player.positionSeconds, juce::dontSendNotification);
 
-  const double speed = player.getSpeed();
+  const double speed = player.speed;
   time.setText(asTime(positionSlider.getValue() / speed) + " / " + asTime(length / speed),
                juce::dontSendNotification);
   juce::String tempo = juce::String(juce::roundToInt(speed * 100.0)) + " %";
@@ -305,19 +300,18 @@ void MidiPlayerPanel::refreshState() {
   tempoValue.setText(tempo, juce::dontSendNotification);
 
   const int selected = list.getSelectedRow();
-  removeButton.setEnabled(selected >= 0 && selected < library.getSongs().size() &&
-                          library.isSingleFile(library.getSongs()[selected]));
+  removeButton.setEnabled(selected >= 0 && selected < songs.size() &&
+                          instrument.isSingleLibraryFile(songs[selected]));
   hint.setVisible(libraryOpen && !hasSongs);
 }
 
 void MidiPlayerPanel::addPaths(const juce::StringArray& paths) {
-  auto& library = processor.getMidiLibrary();
   juce::File firstFile;
   juce::String failure;
   for (const auto& path : paths) {
     const juce::File file(path);
     const bool folder = file.isDirectory();
-    const auto added = folder ? library.addFolder(file) : library.addFile(file);
+    const auto added = folder ? instrument.addLibraryFolder(file) : instrument.addLibraryFile(file);
     if (!added)
       failure = failureText(file, added.error());
     else if (!folder && firstFile == juce::File())
@@ -362,7 +356,7 @@ void MidiPlayerPanel::chooseFiles() {
 }
 
 juce::PopupMenu MidiPlayerPanel::buildFolderMenu() const {
-  const auto folders = processor.getMidiLibrary().getFolders();
+  const auto& folders = instrument.getLibraryFolders();
   juce::PopupMenu menu;
   menu.addItem(1, juce::translate("Add a folder with MIDI files..."));
   menu.addItem(2, juce::translate("Read the folders again"), !folders.isEmpty());
@@ -384,7 +378,6 @@ void MidiPlayerPanel::showFolderMenu() {
 }
 
 void MidiPlayerPanel::folderMenuChosen(int result) {
-  auto& library = processor.getMidiLibrary();
   if (result == 1) {
     chooser = std::make_unique<juce::FileChooser>(
         juce::translate("Add a folder with MIDI files"),
@@ -400,10 +393,10 @@ void MidiPlayerPanel::folderMenuChosen(int result) {
     refreshLibrary();
     refreshState();
   } else if (result >= 100) {
-    const auto folders = library.getFolders();
+    const auto folders = instrument.getLibraryFolders();
     const int index = result - 100;
     if (index < folders.size()) {
-      const auto removed = library.removeFolder(juce::File(folders[index]));
+      const auto removed = instrument.removeLibraryFolder(juce::File(folders[index]));
       if (!removed)
         pendingMessage = removed.error().message;
     }
@@ -413,11 +406,11 @@ void MidiPlayerPanel::folderMenuChosen(int result) {
 }
 
 void MidiPlayerPanel::removeSelected() {
-  auto& library = processor.getMidiLibrary();
+  const auto& songs = instrument.getLibrarySongs();
   const int selected = list.getSelectedRow();
-  if (selected < 0 || selected >= library.getSongs().size())
+  if (selected < 0 || selected >= songs.size())
     return;
-  const auto removed = library.removeFile(library.getSongs()[selected]);
+  const auto removed = instrument.removeLibraryFile(songs[selected]);
   if (!removed)
     pendingMessage = removed.error().message;
   refreshLibrary();
@@ -425,12 +418,12 @@ void MidiPlayerPanel::removeSelected() {
 }
 
 int MidiPlayerPanel::getNumRows() {
-  return processor.getMidiLibrary().getSongs().size();
+  return instrument.getLibrarySongs().size();
 }
 
 void MidiPlayerPanel::paintListBoxItem(int row, juce::Graphics& g, int width, int height,
                                        bool selected) {
-  const auto& songs = processor.getMidiLibrary().getSongs();
+  const auto& songs = instrument.getLibrarySongs();
   if (row < 0 || row >= songs.size())
     return;
   if (selected)
@@ -447,7 +440,7 @@ void MidiPlayerPanel::paintListBoxItem(int row, juce::Graphics& g, int width, in
 }
 
 void MidiPlayerPanel::listBoxItemDoubleClicked(int row, const juce::MouseEvent&) {
-  const auto& songs = processor.getMidiLibrary().getSongs();
+  const auto& songs = instrument.getLibrarySongs();
   if (row >= 0 && row < songs.size())
     openSong(songs[row], true);
 }
@@ -538,7 +531,7 @@ void MidiPlayerPanel::resized() {
   for (juce::Component* part :
        std::initializer_list<juce::Component*>{&list, &addButton, &foldersButton, &removeButton})
     part->setVisible(open);
-  hint.setVisible(open && processor.getMidiLibrary().getSongs().isEmpty());
+  hint.setVisible(open && instrument.getLibrarySongs().isEmpty());
   auto area = juce::Rectangle<int>(
       16, closedHeight, inner, std::max(0, std::min(getHeight() - closedHeight, libraryArea) - 8));
   auto column = area.removeFromRight(std::min(columnWidth, area.getWidth()));

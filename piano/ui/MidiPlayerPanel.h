@@ -2,7 +2,7 @@
 // the fold-out library of MIDI files and folders.
 #pragma once
 
-#include "piano/midi/MidiSong.h"
+#include "piano/processor/PianoControl.h"
 #include "plugins/ui/IconButton.h"
 #include "plugins/ui/RefreshClock.h"
 
@@ -11,13 +11,9 @@
 #include <functional>
 #include <memory>
 
-namespace norva::piano {
-class PianoProcessor;
-}
-
 namespace norva::piano::ui {
 
-// Drives the processor's song player and library; polls the player 15 times a second while
+// Drives the instrument's song player and library; polls the player 15 times a second while
 // on screen (on the window's refreshes).
 class MidiPlayerPanel : public juce::Component,
                         public juce::FileDragAndDropTarget,
@@ -33,8 +29,8 @@ public:
   // Called after the preferred height changed; set by the editor.
   std::function<void()> onSizeChange;
 
-  // A panel for the processor's player and library.
-  explicit MidiPlayerPanel(PianoProcessor& processor);
+  // A panel for the instrument's player and library.
+  explicit MidiPlayerPanel(PianoControl& control);
   ~MidiPlayerPanel() override;
 
   // 244 with the library open, 68 closed.
@@ -76,8 +72,6 @@ public:
   void refreshState();
   // One poll of the player: starts the next piece when the song ended, then refreshes.
   void poll();
-  // What calls poll.
-  plugins::ui::RefreshClock& getRefreshClock() noexcept { return clock; }
 
   // "m:ss" of whole seconds, not below 0.
   static juce::String asTime(double seconds);
@@ -88,8 +82,6 @@ public:
   juce::Slider& getSpeedSlider() noexcept { return speedSlider; }
   // The position slider, seconds.
   juce::Slider& getPositionSlider() noexcept { return positionSlider; }
-  // The metronome volume slider, 0..1.
-  juce::Slider& getMetronomeSlider() noexcept { return metronomeSlider; }
   // The title line's text.
   juce::String getTitleText() const { return title.getText(); }
   // The title line's colour.
@@ -106,11 +98,8 @@ public:
   plugins::ui::IconButton& getStopButton() noexcept { return stopButton; }
   plugins::ui::IconButton& getPreviousButton() noexcept { return previousButton; }
   plugins::ui::IconButton& getNextButton() noexcept { return nextButton; }
-  plugins::ui::IconButton& getRepeatButton() noexcept { return repeatButton; }
   plugins::ui::IconButton& getLibraryButton() noexcept { return libraryButton; }
-  plugins::ui::IconButton& getMetronomeButton() noexcept { return metronomeButton; }
   plugins::ui::IconButton& getRemoveButton() noexcept { return removeButton; }
-  plugins::ui::IconButton& getFoldersButton() noexcept { return foldersButton; }
   plugins::ui::IconButton& getAddButton() noexcept { return addButton; }
 
   // Songs in the library.
@@ -141,7 +130,7 @@ private:
   void selectRow(int row);
   void openLibraryAfterAdding();
 
-  PianoProcessor& processor;
+  PianoControl& instrument;
   plugins::ui::IconButton previousButton, playButton, pauseButton, stopButton, nextButton,
       repeatButton, libraryButton, metronomeButton, addButton, foldersButton, removeButton;
   juce::Label title, time, tempoCaption, tempoValue, hint;

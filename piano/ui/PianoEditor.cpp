@@ -1,7 +1,7 @@
 #include "piano/ui/PianoEditor.h"
 
 #include "piano/processor/PianoParameters.h"
-#include "piano/processor/PianoProcessor.h"
+#include "piano/ui/PianoPanel.h"
 #include "plugins/JuceCompat.h"
 #include "plugins/i18n/LanguageSetting.h"
 #include "plugins/ui/Choice.h"
@@ -22,11 +22,8 @@ constexpr int transposeWidth = 172;
 constexpr int presetBarWidth = 300;
 constexpr int presetBarHeight = 26;
 
-static_assert(PianoEditor::modelPollHz == PianoProcessor::kTimerHz,
-              "the editor carries the processor's check at the processor's rate");
-
-juce::RangedAudioParameter& parameterOf(PianoProcessor& processor, const char* id) {
-  auto* parameter = processor.getParameterState().getParameter(id);
+juce::RangedAudioParameter& parameterOf(PianoControl& control, const char* id) {
+  auto* parameter = control.getParameterState().getParameter(id);
   jassert(parameter != nullptr);
   return *parameter;
 }
@@ -41,13 +38,9 @@ juce::Label* firstLabel(juce::Component& component) {
 
 } // namespace
 
-juce::AudioProcessorEditor* PianoProcessor::createProductEditor() {
-  return new PianoEditor(*this);
-}
-
-PianoEditor::PianoEditor(PianoProcessor& owner)
-    : juce::AudioProcessorEditor(owner), processor(owner), presetBar(owner.getPresetManager()),
-      transpose(parameterOf(owner, paramId::transpose)),
+PianoEditor::PianoEditor(PianoControl& control)
+    : juce::AudioProcessorEditor(control.getParameterState().processor), instrument(control),
+      presetBar(control.getPresetManager()), transpose(parameterOf(control, paramId::transpose)),
       ownsTooltips(juce::JUCEApplicationBase::isStandaloneApp()),
       clock(*this, modelPollHz, [this] { poll(); }) {
   setLookAndFeel(&lookAndFeel);
@@ -80,18 +73,18 @@ PianoEditor::PianoEditor(PianoProcessor& owner)
   if (ownsTooltips)
     addMouseListener(this, true);
 
-  processor.getParameterState().addParameterListener(paramId::model, this);
-  processor.carryResponseCheck(true);
+  instrument.getParameterState().addParameterListener(paramId::model, this);
+  instrument.carryResponseCheck(true);
   languageChanged();
 }
 
 PianoEditor::~PianoEditor() {
-  processor.carryResponseCheck(false);
+  instrument.carryResponseCheck(false);
   if (ownsTooltips)
     removeMouseListener(this);
   tooltips.reset();
   cancelPendingUpdate();
-  processor.getParameterState().removeParameterListener(paramId::model, this);
+  instrument.getParameterState().removeParameterListener(paramId::model, this);
   scroller.setViewedComponent(nullptr, false);
   setLookAndFeel(nullptr);
 }
@@ -104,7 +97,7 @@ void PianoEditor::parameterChanged(const juce::String&, float) {
 }
 
 void PianoEditor::poll() {
-  processor.timerCallback();
+  instrument.checkResponses();
   if (modelChangedElsewhere.exchange(false))
     triggerAsyncUpdate();
 }
@@ -135,7 +128,7 @@ void PianoEditor::handleAsyncUpdate() {
 }
 
 void PianoEditor::chooseLanguage(Language language) {
-  if (processor.chooseLanguage(language))
+  if (instrument.chooseLanguage(language))
     languageChanged();
 }
 
@@ -152,7 +145,7 @@ void PianoEditor::languageChanged() {
   const bool libraryOpen = playerPanel != nullptr && playerPanel->isLibraryOpen();
   if (playerPanel != nullptr)
     removeChildComponent(playerPanel.get());
-  playerPanel = std::make_unique<ui::MidiPlayerPanel>(processor);
+  playerPanel = std::make_unique<ui::MidiPlayerPanel>(instrument);
   playerPanel->setLibraryOpen(libraryOpen);
   playerPanel->onSizeChange = [this] { updateSize(); };
   addAndMakeVisible(*playerPanel);
@@ -164,8 +157,8 @@ void PianoEditor::rebuildPanel() {
   const int scrolledTo = scroller.getViewPositionY();
   scroller.setViewedComponent(nullptr, false);
 
-  auto fresh = std::make_unique<plugins::ui::PanelView>(processor.getParameterState(),
-                                                        processor.describePanel());
+  auto fresh = std::make_unique<plugins::ui::PanelView>(instrument.getParameterState(),
+                                                        ui::describePianoPanel(instrument));
   panelView = std::move(fresh);
   scroller.setViewedComponent(panelView.get(), false);
 

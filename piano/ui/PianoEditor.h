@@ -2,6 +2,7 @@
 // language buttons, the MIDI player band, and the scrolling control panel.
 #pragma once
 
+#include "piano/processor/PianoControl.h"
 #include "piano/ui/CorvelLookAndFeel.h"
 #include "piano/ui/MidiPlayerPanel.h"
 #include "piano/ui/TransposeControl.h"
@@ -18,9 +19,8 @@
 
 namespace norva::piano {
 
-class PianoProcessor;
-
-// The editor of a PianoProcessor. Rebuilds its panel when the model or the language changes.
+// The piano's window on the instrument behind a PianoControl. Rebuilds its panel when the model
+// or the language changes.
 class PianoEditor : public juce::AudioProcessorEditor,
                     public juce::FileDragAndDropTarget,
                     public juce::AudioProcessorValueTreeState::Listener,
@@ -39,19 +39,20 @@ public:
   // Delay before a tooltip shows in the standalone app, ms.
   static constexpr int tooltipDelayMs = 700;
   // How often a model change made on another thread (host automation) is looked for while the
-  // window is on screen, Hz; the processor's check of its responses rides along.
+  // window is on screen, Hz; the instrument's check of its responses rides along.
   static constexpr int modelPollHz = 10;
 
-  // The editor of `processor`, sized to its panel and the screen.
-  explicit PianoEditor(PianoProcessor& processor);
+  // The window of the instrument behind `control` (the processor that owns its parameter
+  // state), sized to its panel and the screen.
+  explicit PianoEditor(PianoControl& control);
   ~PianoEditor() override;
 
   // A `model` change from any thread: rebuild the panel later on the message thread. On
   // another thread (the audio thread under automation) it only sets a flag, since posting a
   // message locks and may allocate; the editor's poll picks the flag up.
   void parameterChanged(const juce::String& parameterId, float newValue) override;
-  // Rebuilds the panel when the model changed on another thread; carries the processor's
-  // check of its responses (PianoProcessor::carryResponseCheck).
+  // Rebuilds the panel when the model changed on another thread; carries the instrument's
+  // check of its responses (PianoControl::carryResponseCheck).
   void poll();
   // What calls poll.
   plugins::ui::RefreshClock& getRefreshClock() noexcept { return clock; }
@@ -62,7 +63,7 @@ public:
   void chooseLanguage(plugins::i18n::Language language);
   // Shows the current language: buttons, transpose texts, a new player band and panel.
   void languageChanged();
-  // A new panel from the processor's description, at the same scroll position.
+  // A new panel of the piano's description (describePianoPanel), at the same scroll position.
   void rebuildPanel();
   // Re-translates the panel's captions and choice lists.
   void translateChoices();
@@ -110,7 +111,7 @@ public:
 private:
   void stopTooltipsOutside();
 
-  PianoProcessor& processor;
+  PianoControl& instrument;
   ui::CorvelLookAndFeel lookAndFeel;
   juce::Label title;
   plugins::ui::PresetBar presetBar;

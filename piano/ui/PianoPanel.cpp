@@ -1,13 +1,13 @@
-// The piano's control panel as data: what the panel view builds for the piano editor.
+#include "piano/ui/PianoPanel.h"
+
 #include "piano/board/BoardData.h"
 #include "piano/processor/PianoParameters.h"
-#include "piano/processor/PianoProcessor.h"
 #include "piano/ui/InstrumentView.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace norva::piano {
+namespace norva::piano::ui {
 namespace {
 
 using plugins::ui::Control;
@@ -64,15 +64,16 @@ Section controlSection(const SectionTitle& which) {
 
 } // namespace
 
-plugins::ui::PanelDescription PianoProcessor::describePanel() {
+plugins::ui::PanelDescription describePianoPanel(PianoControl& control) {
   plugins::ui::PanelDescription panel;
   panel.name = "Norva Corvel";
 
   plugins::ui::Section instrument;
   instrument.title = juce::translate("Instrument");
-  instrument.customComponent = [this] { return std::make_unique<ui::InstrumentView>(*this); };
-  instrument.customHeight =
-      boards[getEffectiveModel()].upright ? uprightPictureHeight : grandPictureHeight;
+  instrument.customComponent = [&control] { return std::make_unique<InstrumentView>(control); };
+  instrument.customHeight = control.getBoards()[control.getEffectiveModel()].upright
+                                ? uprightPictureHeight
+                                : grandPictureHeight;
   panel.sections.push_back(std::move(instrument));
 
   // The sections are made anew on every call, so the panel follows the current language.
@@ -82,7 +83,7 @@ plugins::ui::PanelDescription PianoProcessor::describePanel() {
       Control reduction;
       reduction.kind = ControlKind::reductionMeter;
       reduction.displayName = "GR"; // the meter's label and tooltip; the same in every language
-      reduction.valueSource = [this] { return getOutputStage().getGainReductionDb(); };
+      reduction.valueSource = [&control] { return control.getGainReductionDb(); };
       section.controls.push_back(std::move(reduction));
     }
     panel.sections.push_back(std::move(section));
@@ -90,4 +91,4 @@ plugins::ui::PanelDescription PianoProcessor::describePanel() {
   return panel;
 }
 
-} // namespace norva::piano
+} // namespace norva::piano::ui

@@ -8,21 +8,10 @@
 #include <cmath>
 
 namespace norva::piano {
-namespace {
-
-juce::Path chevron(float fromX, float tipX) {
-  juce::Path path;
-  path.startNewSubPath(fromX, 0.15f);
-  path.lineTo(tipX, 0.5f);
-  path.lineTo(fromX, 0.85f);
-  return path;
-}
-
-} // namespace
 
 TransposeControl::TransposeControl(juce::RangedAudioParameter& transpose)
-    : parameter(transpose), downButton(chevron(0.65f, 0.3f), {}, false),
-      upButton(chevron(0.35f, 0.7f), {}, false),
+    : parameter(transpose), downButton(plugins::ui::chevron(0.65f, 0.3f), {}, false),
+      upButton(plugins::ui::chevron(0.35f, 0.7f), {}, false),
       attachment(transpose, [this](float value) { show(value); }) {
   caption.setFont(plugins::compat::font(12.0f));
   caption.setColour(juce::Label::textColourId, plugins::ui::theme::textSecondary);

@@ -12,6 +12,14 @@ IconButton::IconButton(juce::Path iconPath, const juce::String& tooltip, bool to
 
 IconButton::~IconButton() = default;
 
+juce::Path chevron(float fromX, float tipX) {
+  juce::Path path;
+  path.startNewSubPath(fromX, 0.15f);
+  path.lineTo(tipX, 0.5f);
+  path.lineTo(fromX, 0.85f);
+  return path;
+}
+
 void IconButton::paintButton(juce::Graphics& g, bool highlighted, bool down) {
   const auto bounds = getLocalBounds().toFloat();
   if (highlighted || down) {

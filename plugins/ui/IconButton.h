@@ -23,4 +23,8 @@ private:
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(IconButton)
 };
 
+// An open chevron icon in the unit square: from x = `fromX` at the top and bottom to its tip at
+// x = `tipX` in the middle (a tip left of `fromX` points left).
+juce::Path chevron(float fromX, float tipX);
+
 } // namespace norva::plugins::ui

@@ -7,14 +7,6 @@
 namespace norva::plugins::ui {
 namespace {
 
-juce::Path chevron(float fromX, float tipX) {
-  juce::Path path;
-  path.startNewSubPath(fromX, 0.15f);
-  path.lineTo(tipX, 0.5f);
-  path.lineTo(fromX, 0.85f);
-  return path;
-}
-
 // A floppy disk: the body with its label and shutter.
 juce::Path diskIcon() {
   juce::Path path;

@@ -1,8 +1,8 @@
 // norva-corvel-render: renders a standard MIDI file through the Norva Corvel piano processor
 // into a WAV, FLAC or Ogg Vorbis file, driving the processor the way a host does.
 
+#include "piano/plugin/Plugin.h"
 #include "piano/processor/PianoProcessor.h"
-#include "piano/processor/Plugin.h"
 #include "tools/common/AudioFile.h"
 #include "tools/common/OutputTarget.h"
 #include "tools/common/ProgressBar.h"

@@ -1,7 +1,7 @@
 // The processor's block walk, parameter transfer, song loading and construction: blocks cut
 // at event positions, merged MIDI sources, the finishing order and the channels beyond the
 // stereo pair.
-#include "piano/processor/Plugin.h"
+#include "piano/plugin/Plugin.h"
 #include "tests/piano/processor/PianoProcessorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // pictures of the whole window for each model in both languages (kept in
 // build/test-output/piano-ui, and written to NORVA_SCREENSHOT_DIR when that is set).
 #include "piano/ui/PianoEditor.h"
+#include "piano/plugin/Plugin.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/processor/PianoProcessor.h"
-#include "piano/processor/Plugin.h"
 #include "plugins/i18n/LanguageSetting.h"
 #include "plugins/ui/Choice.h"
 #include "tests/piano/midi/MidiTestFiles.h"

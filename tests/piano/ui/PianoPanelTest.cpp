@@ -2,8 +2,8 @@
 // makes of them for each model, the texts in both languages, the gain-reduction meter's
 // wiring, and the whole panel drawn in the piano's look (images kept in
 // build/test-output/ui/piano).
+#include "piano/plugin/PianoPlugin.h"
 #include "piano/processor/PianoParameters.h"
-#include "piano/processor/PianoProcessor.h"
 #include "piano/ui/CorvelLookAndFeel.h"
 #include "piano/ui/InstrumentView.h"
 #include "plugins/i18n/FoundationTranslations.h"
@@ -37,7 +37,7 @@ class PianoPanel : public ::testing::Test {
 protected:
   juce::ScopedJuceInitialiser_GUI gui;
   testing::ScopedConfigFolder config;
-  PianoProcessor processor;
+  PianoPlugin processor;
 
   PanelView view() { return PanelView(processor.getParameterState(), processor.describePanel()); }
 };

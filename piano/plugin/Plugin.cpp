@@ -1,7 +1,8 @@
-// The plug-in entry point of the piano: the processor, created in the shared language.
-#include "piano/processor/Plugin.h"
+// The plug-in entry point of the piano: the processor with its window, created in the shared
+// language.
+#include "piano/plugin/Plugin.h"
 
-#include "piano/processor/PianoProcessor.h"
+#include "piano/plugin/PianoPlugin.h"
 #include "products/ProductLanguage.h"
 
 #include <NorvaCorvelTranslations.h>
@@ -22,6 +23,6 @@ norva::plugins::i18n::TranslationTables pianoTranslations() {
 
 // Called once by the framework's wrappers to create the processor.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() {
-  return norva::products::createFollowingSharedLanguage<norva::piano::PianoProcessor>(
+  return norva::products::createFollowingSharedLanguage<norva::piano::PianoPlugin>(
       pianoTranslations());
 }

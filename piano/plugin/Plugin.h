@@ -5,5 +5,5 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // Combines the translation tables, installs the shared language, then creates the piano
-// processor (the caller owns it).
+// processor with its window, a PianoPlugin (the caller owns it).
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();

@@ -1,0 +1,19 @@
+#include "piano/plugin/PianoPlugin.h"
+
+#include "piano/ui/PianoEditor.h"
+#include "piano/ui/PianoPanel.h"
+
+namespace norva::piano {
+
+static_assert(PianoEditor::modelPollHz == PianoProcessor::kTimerHz,
+              "the editor carries the processor's check at the processor's rate");
+
+plugins::ui::PanelDescription PianoPlugin::describePanel() {
+  return ui::describePianoPanel(*this);
+}
+
+juce::AudioProcessorEditor* PianoPlugin::createProductEditor() {
+  return new PianoEditor(*this);
+}
+
+} // namespace norva::piano
