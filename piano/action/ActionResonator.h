@@ -29,9 +29,6 @@ constexpr double hashUnit(std::uint32_t x) noexcept {
   return static_cast<double>(hash32(x)) * 0x1p-32;
 }
 
-// The signal code's xorshift generator (dsp/Random.h), under the name it had here.
-using dsp::xorshift32;
-
 } // namespace action
 
 // Up to 32 complex one-pole resonators (modes) spread over a frequency band and excited by up

@@ -112,10 +112,6 @@ public:
   const dsp::filters::BiquadCoefficientsF& getLidFilter(int index) const noexcept {
     return lidFilters[static_cast<std::size_t>(index)];
   }
-  // The arrival of a zone 0..3 at a side.
-  const ZoneArrival& getArrival(int zone, BoardData::Side side) const noexcept {
-    return arrivals[static_cast<std::size_t>(zone)][static_cast<std::size_t>(side)];
-  }
 
 private:
   // One tap of the zone mix: zone, delay in samples and gain.

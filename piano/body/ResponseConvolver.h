@@ -57,8 +57,6 @@ public:
   bool isQuiet() const noexcept;
   // Audio thread: passes `count` samples of silence when isQuiet, without convolving them.
   void passQuiet(int count) noexcept;
-  // Audio thread: whether a response is playing.
-  bool hasResponse() const noexcept { return current != nullptr; }
   // Audio thread: whether the last block was skipped as silence.
   bool isResting() const noexcept { return resting; }
 

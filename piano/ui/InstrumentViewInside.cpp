@@ -1,6 +1,6 @@
 // The inside of the instrument: case, soundboard, bridges, iron frame and strings, drawn once
 // per size into a cached layer, and what vibrates, drawn over it on every repaint.
-#include "piano/action/ActionResonator.h"
+#include "dsp/Random.h"
 #include "piano/ui/InstrumentMaterials.h"
 #include "piano/ui/InstrumentView.h"
 #include "plugins/ui/Theme.h"
@@ -171,7 +171,7 @@ void InstrumentView::paintSoundboard(juce::Graphics& g) const {
   const float height = area.getHeight();
   std::uint32_t random = kGrainSeed;
   auto next = [&random] {
-    random = action::xorshift32(random);
+    random = dsp::xorshift32(random);
     return static_cast<float>(random) * 0x1p-32f;
   };
   const float grainSlant = 0.8f * height;
