@@ -5,7 +5,7 @@
 
 namespace norva::piano {
 
-static_assert(PianoEditor::modelPollHz == PianoProcessor::kTimerHz,
+static_assert(ui::PianoEditor::modelPollHz == PianoProcessor::kTimerHz,
               "the editor carries the processor's check at the processor's rate");
 
 plugins::ui::PanelDescription PianoPlugin::describePanel() {
@@ -13,7 +13,7 @@ plugins::ui::PanelDescription PianoPlugin::describePanel() {
 }
 
 juce::AudioProcessorEditor* PianoPlugin::createProductEditor() {
-  return new PianoEditor(*this);
+  return new ui::PianoEditor(*this);
 }
 
 } // namespace norva::piano

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace norva::piano {
+namespace norva::piano::ui {
 namespace {
 
 namespace theme = plugins::ui::theme;
@@ -281,4 +281,4 @@ void PianoEditor::paint(juce::Graphics& g) {
   g.fillRect(0, hh - 1, getWidth(), 1);
 }
 
-} // namespace norva::piano
+} // namespace norva::piano::ui

@@ -17,7 +17,7 @@
 #include <atomic>
 #include <memory>
 
-namespace norva::piano {
+namespace norva::piano::ui {
 
 // The piano's window on the instrument behind a PianoControl. Rebuilds its panel when the model
 // or the language changes.
@@ -133,4 +133,4 @@ private:
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PianoEditor)
 };
 
-} // namespace norva::piano
+} // namespace norva::piano::ui

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace norva::piano {
+namespace norva::piano::ui {
 
 TransposeControl::TransposeControl(juce::RangedAudioParameter& transpose)
     : parameter(transpose), downButton(plugins::ui::chevron(0.65f, 0.3f), {}, false),
@@ -70,4 +70,4 @@ void TransposeControl::resized() {
   caption.setBounds(area);
 }
 
-} // namespace norva::piano
+} // namespace norva::piano::ui

@@ -6,7 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-namespace norva::piano {
+namespace norva::piano::ui {
 
 // Steps a semitone parameter by whole semitones within its range, each step one undo step.
 class TransposeControl : public juce::Component {
@@ -51,4 +51,4 @@ private:
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TransposeControl)
 };
 
-} // namespace norva::piano
+} // namespace norva::piano::ui

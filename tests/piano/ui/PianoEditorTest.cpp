@@ -23,6 +23,7 @@ namespace norva::piano {
 namespace {
 
 using plugins::i18n::Language;
+using ui::PianoEditor;
 
 class Editor : public ::testing::Test {
 protected:

@@ -20,6 +20,7 @@ namespace {
 
 using plugins::ui::ControlKind;
 using testing::FakePianoControl;
+using ui::PianoEditor;
 
 class WindowOnFake : public ::testing::Test {
 protected:
