@@ -24,7 +24,7 @@ runs=1
 audio=1
 threads=0
 floor=0
-app="$PWD/build/products/plugin/NorvaCorvel_artefacts/Release/Standalone/Norva Corvel"
+app="$PWD/build/targets/NorvaCorvel_artefacts/Release/Standalone/Norva Corvel"
 while [[ $# -gt 0 ]]; do
   case "$1" in
   --seconds) seconds="$2"; shift 2 ;;

@@ -15,7 +15,7 @@ esac
 bash tools/install-deps.sh
 bash tools/build.sh
 
-app="build/products/plugin/NorvaCorvel_artefacts/Release/Standalone/Norva Corvel"
+app="build/targets/NorvaCorvel_artefacts/Release/Standalone/Norva Corvel"
 
 # Whether an X display can be reached (the app draws through X11, also under XWayland).
 has_display() {

@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-suites=(dsp_tests piano_model_tests piano_board_tests piano_strings_tests piano_action_tests
-        piano_engine_tests piano_body_tests piano_midi_tests piano_processor_tests piano_ui_tests
+suites=(dsp_tests piano_model_tests piano_board_tests piano_documents_tests piano_strings_tests
+        piano_action_tests piano_engine_tests piano_body_tests piano_midi_tests piano_processor_tests piano_ui_tests
         piano_ui_alone_tests plugins_tests products_tests tools_tests norva-corvel-render boardgen)
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DNORVA_SANITIZE=address,undefined -DNORVA_BUILD_BENCHMARKS=OFF >/dev/null

@@ -1,6 +1,6 @@
 // The board record of one instrument model: soundboard modes and shapes, microphone
 // radiation, zones, knock shapes, iron frame, calibration tables and view geometry.
-// Read-only once made (board/documents parses the embedded ones).
+// Read-only once made (piano/documents parses the embedded ones).
 #pragma once
 
 #include "piano/model/Keyboard.h"

@@ -1,6 +1,6 @@
 #include "piano/processor/PianoProcessor.h"
 
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "piano/midi/MidiBytes.h"
 #include "piano/model/PianoModel.h"
 #include "piano/processor/PianoParameters.h"

@@ -2,7 +2,7 @@
 // to loud, through the piano engine (dampers, soundboard, sympathetic strings, action noise),
 // and writes the result to a stereo WAV file.
 
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "piano/engine/PianoEngine.h"
 #include "tools/common/AudioFile.h"
 #include "tools/common/ProgressBar.h"

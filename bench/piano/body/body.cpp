@@ -4,7 +4,7 @@
 //
 //   build/bench/bench_body --benchmark_counters_tabular=true
 
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "piano/body/InstrumentBody.h"
 #include "piano/body/OutputStage.h"
 #include "piano/engine/PianoEngine.h"

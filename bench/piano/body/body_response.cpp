@@ -5,7 +5,7 @@
 //   build/bench/bench_body_response --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true
 
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "piano/body/BodyResponse.h"
 
 #include <benchmark/benchmark.h>

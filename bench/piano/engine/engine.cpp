@@ -3,7 +3,7 @@
 //
 //   build/bench/bench_engine --benchmark_counters_tabular=true
 
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "piano/engine/PianoEngine.h"
 
 #include "bench/BenchClock.h"

@@ -3,7 +3,7 @@
 //
 //   build/bench/bench_note_on --benchmark_counters_tabular=true
 #include "bench/BenchClock.h"
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "piano/engine/PianoEngine.h"
 
 #include <benchmark/benchmark.h>

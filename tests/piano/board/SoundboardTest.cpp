@@ -1,5 +1,5 @@
 #include "piano/board/Soundboard.h"
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "piano/model/PianoModel.h"
 #include "tests/support/AllocationGuard.h"
 

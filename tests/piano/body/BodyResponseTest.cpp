@@ -3,7 +3,7 @@
 // and gains for the embedded boards' known distances.
 #include "piano/body/BodyResponse.h"
 #include "piano/board/Soundboard.h"
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 
 #include "tests/support/AllocationGuard.h"
 

@@ -1,7 +1,7 @@
 // The dampers' travel ends exactly at its target whatever the length of the sections the
 // engine is rendered in (small host buffers, or sections cut at MIDI events): a released
 // pedal puts every damper fully back on its strings, a pressed one lifts them all.
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "piano/engine/PianoEngine.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The engine's stages on their own: the frame rings only from what drives it, the noises do
 // not depend on where the sections are cut, the keys write over whatever a section left.
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "piano/engine/FrameStage.h"
 #include "piano/engine/KeyStage.h"
 #include "piano/engine/NoiseStage.h"

@@ -1,6 +1,6 @@
 // The keys' modes designed ahead of time on the library's worker: handed over only for the
 // design asked for, and never changing what the engine renders.
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "piano/engine/PianoEngine.h"
 #include "piano/strings/PianoKey.h"
 #include "tests/support/AllocationGuard.h"

@@ -1,5 +1,5 @@
 #include "piano/engine/PianoEngine.h"
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

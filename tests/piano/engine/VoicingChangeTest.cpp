@@ -1,7 +1,7 @@
 // Moving a voicing knob while the piano rings: the sympathetic strings keep their vibration
 // and the keys being played stay marked as struck (so their sympathetic twin does not start
 // ringing beside the played string). A new model still starts from silence.
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "piano/engine/PianoEngine.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "piano/processor/PianoParameters.h"
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "piano/model/ModelRegistry.h"
 #include "piano/model/PianoModel.h"
 #include "piano/processor/PianoProcessor.h"

@@ -1,7 +1,7 @@
 // A plate or room synthesis that fails (values it cannot use, no memory) keeps the response
 // in use, is not tried again for the same request, and never throws out of the processor's
 // timer: the instrument keeps playing.
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "tests/piano/processor/PianoProcessorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "piano/strings/SympatheticResonance.h"
 #include "piano/board/Soundboard.h"
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and a player and library that the test sets, and a log of what the window asked for.
 #pragma once
 
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "piano/model/PianoModel.h"
 #include "piano/processor/PianoControl.h"
 #include "piano/processor/PianoParameters.h"

@@ -1,5 +1,5 @@
 // Reading the board documents ("norva-corvel-board", version 1) and the embedded boards.
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 
 #include "piano/model/ModelRegistry.h"
 

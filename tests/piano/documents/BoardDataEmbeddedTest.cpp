@@ -1,6 +1,6 @@
 // The three embedded boards: looked up once, carrying the stated values exactly and the
 // generated arrays with their sizes, orderings and meanings.
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 #include "piano/model/PianoModel.h"
 
 #include <gtest/gtest.h>

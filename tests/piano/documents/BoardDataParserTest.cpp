@@ -1,8 +1,8 @@
 // The board document parser: a valid document in full, then one malformed document per row
 // of the error table, each reporting its own message.
-#include "piano/board/documents/BoardDocuments.h"
+#include "piano/documents/BoardDocuments.h"
 
-#include "tests/piano/board/BoardDataTestDocument.h"
+#include "tests/piano/documents/BoardDataTestDocument.h"
 
 #include <gtest/gtest.h>
 
