@@ -14,7 +14,7 @@ set(NORVA_LAYERS
     norva_content
     norva_board_documents
     norva_body
-    norva_plugins
+    norva_foundation
     norva_midi
     norva_products
     norva_processor

@@ -1,7 +1,7 @@
 #include "products/AboutPanel.h"
 
-#include "plugins/JuceCompat.h"
-#include "plugins/i18n/Text.h"
+#include "foundation/JuceCompat.h"
+#include "foundation/i18n/Text.h"
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ AboutPanel::AboutPanel(const ProductProcessor& processor)
   textField.setReadOnly(true);
   textField.setCaretVisible(false);
   textField.setScrollbarsShown(true);
-  textField.setFont(plugins::compat::font(textHeight));
+  textField.setFont(foundation::compat::font(textHeight));
   textField.setColour(juce::TextEditor::backgroundColourId, textBackground);
   textField.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
   textField.setText(text(processor), false);
@@ -51,7 +51,7 @@ void AboutPanel::show(const ProductProcessor& processor, juce::Component& anchor
 juce::String AboutPanel::text(const ProductProcessor& processor) {
   juce::StringArray lines;
   lines.add(processor.getName());
-  lines.add(plugins::i18n::format(juce::translate("Version {version}"), {{"version", version}}));
+  lines.add(foundation::i18n::format(juce::translate("Version {version}"), {{"version", version}}));
   lines.add({});
   lines.addArray(processor.getCredits());
   lines.add({});

@@ -4,7 +4,7 @@
 
 namespace norva::products {
 
-ProductEditor::ProductEditor(plugins::InternalPlugin& owner)
+ProductEditor::ProductEditor(foundation::InternalPlugin& owner)
     : juce::AudioProcessorEditor(owner),
       panel(owner, owner.getParameterState(), owner.describePanel()) {
   setLookAndFeel(&lookAndFeel);

@@ -2,9 +2,9 @@
 // family's look, scrolled when it is taller than a small screen allows.
 #pragma once
 
-#include "plugins/InternalPlugin.h"
-#include "plugins/ui/PanelEditor.h"
-#include "plugins/ui/PluginLookAndFeel.h"
+#include "foundation/InternalPlugin.h"
+#include "foundation/ui/PanelEditor.h"
+#include "foundation/ui/PluginLookAndFeel.h"
 
 #include <memory>
 
@@ -22,20 +22,20 @@ public:
 
   // An editor for the processor, as wide as its panel and as high as the panel up to 700.
   // In the standalone app it shows the controls' tooltips (a host shows its own or none).
-  explicit ProductEditor(plugins::InternalPlugin& owner);
+  explicit ProductEditor(foundation::InternalPlugin& owner);
   ~ProductEditor() override;
 
   // The viewport takes the whole area.
   void resized() override;
 
   // The panel inside.
-  plugins::ui::PanelEditor& getPanel() noexcept { return panel; }
+  foundation::ui::PanelEditor& getPanel() noexcept { return panel; }
   // The viewport that scrolls the panel.
   juce::Viewport& getViewport() noexcept { return viewport; }
 
 private:
-  plugins::ui::PluginLookAndFeel lookAndFeel;
-  plugins::ui::PanelEditor panel;
+  foundation::ui::PluginLookAndFeel lookAndFeel;
+  foundation::ui::PanelEditor panel;
   juce::Viewport viewport;
   std::unique_ptr<juce::TooltipWindow> tooltips; // only in the standalone app
 

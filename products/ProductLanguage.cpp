@@ -1,20 +1,20 @@
 #include "products/ProductLanguage.h"
 
-#include "plugins/i18n/FoundationTranslations.h"
-#include "plugins/i18n/LanguageSetting.h"
-#include "plugins/i18n/SharedSettings.h"
-#include "plugins/i18n/Translator.h"
+#include "foundation/i18n/FoundationTranslations.h"
+#include "foundation/i18n/LanguageSetting.h"
+#include "foundation/i18n/SharedSettings.h"
+#include "foundation/i18n/Translator.h"
 
 #include <NorvaProductsCommonTranslations.h>
 
 namespace norva::products {
 
-using plugins::i18n::Language;
-using plugins::i18n::TranslationTable;
-using plugins::i18n::TranslationTables;
+using foundation::i18n::Language;
+using foundation::i18n::TranslationTable;
+using foundation::i18n::TranslationTables;
 
 TranslationTables productTranslations(const TranslationTables& productTables) {
-  TranslationTables tables = plugins::i18n::foundationTranslations();
+  TranslationTables tables = foundation::i18n::foundationTranslations();
   int size = 0;
   if (const char* data = NorvaProductsCommonTranslations::getNamedResource("de_txt", size))
     tables.push_back(TranslationTable{Language::german, size, data});
@@ -23,7 +23,7 @@ TranslationTables productTranslations(const TranslationTables& productTables) {
 }
 
 Language applySharedLanguage(std::span<const TranslationTable> tables) {
-  using namespace plugins::i18n;
+  using namespace foundation::i18n;
   const auto language = LanguageSetting(SharedSettings(SharedSettings::defaultFile())).resolve();
   Translator::apply(language, tables);
   return language;

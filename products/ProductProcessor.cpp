@@ -1,8 +1,8 @@
 #include "products/ProductProcessor.h"
 
-#include "plugins/i18n/LanguageSetting.h"
-#include "plugins/i18n/SharedSettings.h"
-#include "plugins/i18n/Translator.h"
+#include "foundation/i18n/LanguageSetting.h"
+#include "foundation/i18n/SharedSettings.h"
+#include "foundation/i18n/Translator.h"
 #include "products/ProductEditor.h"
 #include "products/ProductLanguage.h"
 
@@ -10,7 +10,7 @@ namespace norva::products {
 
 ProductProcessor::ProductProcessor(Info product, juce::String id,
                                    juce::AudioProcessorValueTreeState::ParameterLayout layout)
-    : plugins::InternalPlugin(std::move(product), std::move(layout)), productId(std::move(id)) {}
+    : foundation::InternalPlugin(std::move(product), std::move(layout)), productId(std::move(id)) {}
 
 ProductProcessor::~ProductProcessor() = default;
 
@@ -28,18 +28,18 @@ juce::AudioProcessorEditor* ProductProcessor::createEditor() {
   return createProductEditor();
 }
 
-core::Status ProductProcessor::chooseLanguage(plugins::i18n::Language language) {
-  using namespace plugins::i18n;
+foundation::core::Status ProductProcessor::chooseLanguage(foundation::i18n::Language language) {
+  using namespace foundation::i18n;
   const auto stored =
       LanguageSetting(SharedSettings(SharedSettings::defaultFile())).choose(language);
   if (!stored.ok())
     return stored;
   if (followsShared)
     Translator::apply(language, translationTables);
-  return core::Status::success();
+  return foundation::core::Status::success();
 }
 
-void ProductProcessor::followSharedSettings(plugins::i18n::TranslationTables tables) {
+void ProductProcessor::followSharedSettings(foundation::i18n::TranslationTables tables) {
   translationTables = std::move(tables);
   followsShared = true;
 }

@@ -2,15 +2,15 @@
 // credits for the about panel, its own editor, and the language shared by all Norva programs.
 #pragma once
 
-#include "plugins/InternalPlugin.h"
-#include "plugins/core/Result.h"
-#include "plugins/i18n/Language.h"
-#include "plugins/i18n/TranslationTable.h"
+#include "foundation/InternalPlugin.h"
+#include "foundation/core/Result.h"
+#include "foundation/i18n/Language.h"
+#include "foundation/i18n/TranslationTable.h"
 
 namespace norva::products {
 
 // The base of a product's processor.
-class ProductProcessor : public plugins::InternalPlugin {
+class ProductProcessor : public foundation::InternalPlugin {
 public:
   // A product with the base's Info and parameter layout and a fixed product id.
   ProductProcessor(Info product, juce::String id,
@@ -32,21 +32,21 @@ public:
   // Stores the language for every Norva program and applies it at once when this processor
   // follows the shared language. Error 3 when the settings cannot be written; the language
   // then stays as it was.
-  core::Status chooseLanguage(plugins::i18n::Language language);
+  foundation::core::Status chooseLanguage(foundation::i18n::Language language);
 
   // Takes over the product's full translation table list and follows the shared language.
-  void followSharedSettings(plugins::i18n::TranslationTables tables);
+  void followSharedSettings(foundation::i18n::TranslationTables tables);
 
   // True once followSharedSettings was called.
   bool followsSharedLanguage() const noexcept { return followsShared; }
   // The table list given to followSharedSettings; empty before.
-  const plugins::i18n::TranslationTables& getTranslationTables() const noexcept {
+  const foundation::i18n::TranslationTables& getTranslationTables() const noexcept {
     return translationTables;
   }
 
 private:
   juce::String productId;
-  plugins::i18n::TranslationTables translationTables;
+  foundation::i18n::TranslationTables translationTables;
   bool followsShared = false;
 };
 

@@ -5,9 +5,9 @@
 // window's size with its position; and when no audio device is open, or the device stops
 // (the JACK server went away), a line at the top of the window says so and opens the audio
 // settings when clicked; the settings say what to do when they list no device.
+#include "foundation/JuceCompat.h"
+#include "foundation/ui/RefreshClock.h"
 #include "piano/processor/PianoProcessor.h"
-#include "plugins/JuceCompat.h"
-#include "plugins/ui/RefreshClock.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -62,7 +62,7 @@ public:
   void paint(juce::Graphics& g) override {
     g.fillAll(juce::Colour(0xffb3261e));
     g.setColour(juce::Colours::white);
-    g.setFont(plugins::compat::font(14.0f));
+    g.setFont(foundation::compat::font(14.0f));
     g.drawFittedText(text, getLocalBounds().reduced(8, 0), juce::Justification::centredLeft, 1);
   }
   void mouseUp(const juce::MouseEvent&) override { openSettings(); }
@@ -153,7 +153,7 @@ public:
 private:
   AudioStatusLine status;
   bool statusShown = false;
-  plugins::ui::RefreshClock clock;
+  foundation::ui::RefreshClock clock;
 
   // The Options button's menu, as the framework's, with the app's own audio settings.
   void buttonClicked(juce::Button*) override {

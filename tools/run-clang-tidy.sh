@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 files="^$root/(dsp|piano/(model|board|strings|action|engine))/(?!documents/)([^/]+/)?[^/]+\.cpp$"
 if [[ "${1:-}" == "--all" ]]; then
-  files="^$root/(dsp|piano|plugins|products|tools)/.*\.cpp$"
+  files="^$root/(dsp|piano|foundation|products|tools)/.*\.cpp$"
 fi
 if [[ ! -f build/compile_commands.json ]]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

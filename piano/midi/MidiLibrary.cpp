@@ -1,8 +1,8 @@
 #include "piano/midi/MidiLibrary.h"
 
-#include "plugins/core/AtomicFile.h"
-#include "plugins/core/JsonText.h"
-#include "plugins/core/TextFile.h"
+#include "foundation/core/AtomicFile.h"
+#include "foundation/core/JsonText.h"
+#include "foundation/core/TextFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -104,8 +104,9 @@ std::vector<NamedFile> scanFolder(const juce::File& root, std::unordered_set<juc
   return kept;
 }
 
-core::Status saveFailed() {
-  return core::Error{core::errorCode::fileSystem, juce::translate("Cannot save the MIDI library")};
+foundation::core::Status saveFailed() {
+  return foundation::core::Error{foundation::core::errorCode::fileSystem,
+                                 juce::translate("Cannot save the MIDI library")};
 }
 
 } // namespace
@@ -120,8 +121,8 @@ juce::File MidiLibrary::defaultSettingsFile() {
 MidiLibrary::MidiLibrary(juce::File file) : settingsFile(std::move(file)) {
   // The user's file may be damaged or hostile: read with the size and nesting limits of
   // every user JSON file. Anything unreadable gives two empty lists.
-  const auto text = core::readTextFile(settingsFile);
-  const auto root = text ? core::parseUserJson(*text) : juce::var();
+  const auto text = foundation::core::readTextFile(settingsFile);
+  const auto root = text ? foundation::core::parseUserJson(*text) : juce::var();
   folders = readList(root, foldersKey);
   files = readList(root, filesKey);
   rescan();
@@ -135,29 +136,31 @@ bool MidiLibrary::isSingleFile(const juce::File& file) const {
   return files.contains(file.getFullPathName(), false);
 }
 
-core::Status MidiLibrary::addFolder(const juce::File& folder) {
+foundation::core::Status MidiLibrary::addFolder(const juce::File& folder) {
   if (!folder.isDirectory())
-    return core::Error{core::errorCode::nothing, juce::translate("This folder does not exist")};
+    return foundation::core::Error{foundation::core::errorCode::nothing,
+                                   juce::translate("This folder does not exist")};
   folders.addIfNotAlreadyThere(folder.getFullPathName(), false);
   rescan();
   return save();
 }
 
-core::Status MidiLibrary::removeFolder(const juce::File& folder) {
+foundation::core::Status MidiLibrary::removeFolder(const juce::File& folder) {
   folders.removeString(folder.getFullPathName(), false);
   rescan();
   return save();
 }
 
-core::Status MidiLibrary::addFile(const juce::File& file) {
+foundation::core::Status MidiLibrary::addFile(const juce::File& file) {
   if (!file.existsAsFile() || !isMidiFile(file))
-    return core::Error{core::errorCode::invalid, juce::translate("This is not a MIDI file")};
+    return foundation::core::Error{foundation::core::errorCode::invalid,
+                                   juce::translate("This is not a MIDI file")};
   files.addIfNotAlreadyThere(file.getFullPathName(), false);
   rescan();
   return save();
 }
 
-core::Status MidiLibrary::removeFile(const juce::File& file) {
+foundation::core::Status MidiLibrary::removeFile(const juce::File& file) {
   files.removeString(file.getFullPathName(), false);
   rescan();
   return save();
@@ -193,7 +196,7 @@ void MidiLibrary::rescan() {
   }
 }
 
-core::Status MidiLibrary::save() const {
+foundation::core::Status MidiLibrary::save() const {
   auto* object = new juce::DynamicObject();
   const juce::var root(object);
   object->setProperty(foldersKey, toJsonArray(folders));
@@ -203,9 +206,9 @@ core::Status MidiLibrary::save() const {
 
   if (!settingsFile.getParentDirectory().createDirectory().wasOk())
     return saveFailed();
-  if (!core::writeTextAtomically(settingsFile, text))
+  if (!foundation::core::writeTextAtomically(settingsFile, text))
     return saveFailed();
-  return core::Status::success();
+  return foundation::core::Status::success();
 }
 
 } // namespace norva::piano

@@ -1,7 +1,7 @@
 // The library of MIDI files offered by the player: registered folders and single files.
 #pragma once
 
-#include "plugins/core/Result.h"
+#include "foundation/core/Result.h"
 
 #include <juce_core/juce_core.h>
 
@@ -37,18 +37,18 @@ public:
   bool isSingleFile(const juce::File& file) const;
 
   // Registers an existing folder, rescans and saves; fails with code 2 for anything else.
-  core::Status addFolder(const juce::File& folder);
+  foundation::core::Status addFolder(const juce::File& folder);
   // Forgets a folder, rescans and saves.
-  core::Status removeFolder(const juce::File& folder);
+  foundation::core::Status removeFolder(const juce::File& folder);
   // Registers an existing MIDI file, rescans and saves; fails with code 1 for anything else.
-  core::Status addFile(const juce::File& file);
+  foundation::core::Status addFile(const juce::File& file);
   // Forgets a single file, rescans and saves.
-  core::Status removeFile(const juce::File& file);
+  foundation::core::Status removeFile(const juce::File& file);
 
   // Rebuilds the song list from the registrations.
   void rescan();
   // Replaces the settings file atomically with the registrations; fails with code 3.
-  core::Status save() const;
+  foundation::core::Status save() const;
 
 private:
   juce::File settingsFile;

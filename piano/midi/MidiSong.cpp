@@ -190,20 +190,21 @@ bool holdsNotes(const juce::MidiFile& file) {
   return false;
 }
 
-core::Error unreadable() {
-  return {core::errorCode::fileSystem, juce::translate("Cannot read this MIDI file")};
+foundation::core::Error unreadable() {
+  return {foundation::core::errorCode::fileSystem, juce::translate("Cannot read this MIDI file")};
 }
 
 } // namespace
 
-core::Result<MidiSongPtr> loadMidiSong(const juce::File& file) {
+foundation::core::Result<MidiSongPtr> loadMidiSong(const juce::File& file) {
   const auto stream = file.createInputStream();
   if (stream == nullptr || stream->failedToOpen())
     return unreadable();
   return loadMidiSong(*stream, file);
 }
 
-core::Result<MidiSongPtr> loadMidiSong(juce::InputStream& stream, const juce::File& file) {
+foundation::core::Result<MidiSongPtr> loadMidiSong(juce::InputStream& stream,
+                                                   const juce::File& file) {
   juce::MidiFile midiFile;
   // Matching note-offs are created for notes the file leaves unterminated.
   if (!midiFile.readFrom(stream, true))
@@ -211,10 +212,11 @@ core::Result<MidiSongPtr> loadMidiSong(juce::InputStream& stream, const juce::Fi
   return makeMidiSong(midiFile, file);
 }
 
-core::Result<MidiSongPtr> makeMidiSong(const juce::MidiFile& midiFile, const juce::File& file) {
+foundation::core::Result<MidiSongPtr> makeMidiSong(const juce::MidiFile& midiFile,
+                                                   const juce::File& file) {
   if (!holdsNotes(midiFile))
-    return core::Error{core::errorCode::invalid,
-                       juce::translate("This MIDI file contains no notes")};
+    return foundation::core::Error{foundation::core::errorCode::invalid,
+                                   juce::translate("This MIDI file contains no notes")};
 
   const TimeBase time(midiFile);
   auto song = std::make_shared<MidiSong>();

@@ -1,7 +1,7 @@
 // A standard MIDI file read once into an immutable, time-sorted song in seconds.
 #pragma once
 
-#include "plugins/core/Result.h"
+#include "foundation/core/Result.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -40,13 +40,15 @@ using MidiSongPtr = std::shared_ptr<const MidiSong>;
 
 // Reads `file` as a standard MIDI file and converts it into a song; fails with code 3 when
 // the file cannot be opened or parsed, and with code 1 when it holds no notes.
-core::Result<MidiSongPtr> loadMidiSong(const juce::File& file);
+foundation::core::Result<MidiSongPtr> loadMidiSong(const juce::File& file);
 
 // Same as loadMidiSong(file), reading the bytes from `stream`; `file` names the song.
-core::Result<MidiSongPtr> loadMidiSong(juce::InputStream& stream, const juce::File& file);
+foundation::core::Result<MidiSongPtr> loadMidiSong(juce::InputStream& stream,
+                                                   const juce::File& file);
 
 // Converts an already parsed file into a song; fails with code 1 when no track holds a
 // note-on with a velocity above 0.
-core::Result<MidiSongPtr> makeMidiSong(const juce::MidiFile& midiFile, const juce::File& file);
+foundation::core::Result<MidiSongPtr> makeMidiSong(const juce::MidiFile& midiFile,
+                                                   const juce::File& file);
 
 } // namespace norva::piano

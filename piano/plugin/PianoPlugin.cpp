@@ -8,7 +8,7 @@ namespace norva::piano {
 static_assert(ui::PianoEditor::modelPollHz == PianoProcessor::kTimerHz,
               "the editor carries the processor's check at the processor's rate");
 
-plugins::ui::PanelDescription PianoPlugin::describePanel() {
+foundation::ui::PanelDescription PianoPlugin::describePanel() {
   return ui::describePianoPanel(*this);
 }
 

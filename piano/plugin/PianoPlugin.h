@@ -10,7 +10,7 @@ namespace norva::piano {
 class PianoPlugin : public PianoProcessor {
 public:
   // The piano's control panel (describePianoPanel), for the product's generic editor.
-  plugins::ui::PanelDescription describePanel() override;
+  foundation::ui::PanelDescription describePanel() override;
   // The piano's own window (PianoEditor).
   juce::AudioProcessorEditor* createProductEditor() override;
 };

@@ -10,13 +10,13 @@
 namespace {
 
 // The piano's own translation tables: the German table embedded from piano/translations.
-norva::plugins::i18n::TranslationTables pianoTranslations() {
+norva::foundation::i18n::TranslationTables pianoTranslations() {
   int size = 0;
   const char* data = NorvaCorvelTranslations::getNamedResource("de_txt", size);
   if (data == nullptr)
     return {};
-  return {
-      norva::plugins::i18n::TranslationTable{norva::plugins::i18n::Language::german, size, data}};
+  return {norva::foundation::i18n::TranslationTable{norva::foundation::i18n::Language::german, size,
+                                                    data}};
 }
 
 } // namespace

@@ -3,17 +3,17 @@
 // The window holds only this interface; the processor implements it.
 #pragma once
 
+#include "foundation/core/Result.h"
+#include "foundation/i18n/Language.h"
 #include "piano/board/BoardData.h"
 #include "piano/engine/EngineActivity.h"
 #include "piano/midi/MidiSong.h"
 #include "piano/model/ModelKind.h"
-#include "plugins/core/Result.h"
-#include "plugins/i18n/Language.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-namespace norva::plugins::presets {
+namespace norva::foundation::presets {
 class PresetManager;
 }
 
@@ -48,7 +48,7 @@ public:
   // The on-screen keyboard: its notes reach the instrument.
   virtual juce::MidiKeyboardState& getKeyboardState() noexcept = 0;
   // The preset list.
-  virtual plugins::presets::PresetManager& getPresetManager() noexcept = 0;
+  virtual foundation::presets::PresetManager& getPresetManager() noexcept = 0;
 
   // An open window carries the instrument's check of its responses (`carried` true) or hands
   // it back (`carried` false).
@@ -56,14 +56,14 @@ public:
   // The check of the responses, run by a window that carries it.
   virtual void checkResponses() = 0;
   // Stores the language for every Norva program and applies it; an error leaves it as it was.
-  virtual core::Status chooseLanguage(plugins::i18n::Language language) = 0;
+  virtual foundation::core::Status chooseLanguage(foundation::i18n::Language language) = 0;
 
   // The song player's state now.
   virtual PlayerState getPlayerState() const = 0;
   // True once after the song has played to its end.
   virtual bool consumeSongFinished() noexcept = 0;
   // Loads a MIDI file into the stopped player; the loader's error leaves the player as it was.
-  virtual core::Status loadMidiSong(const juce::File& file) = 0;
+  virtual foundation::core::Status loadMidiSong(const juce::File& file) = 0;
   // Plays the loaded song from its position.
   virtual void playSong() noexcept = 0;
   // Pauses at the position.
@@ -88,13 +88,13 @@ public:
   // Whether the file is one of the library's single files.
   virtual bool isSingleLibraryFile(const juce::File& file) const = 0;
   // Adds an existing folder of MIDI files to the library and saves it.
-  virtual core::Status addLibraryFolder(const juce::File& folder) = 0;
+  virtual foundation::core::Status addLibraryFolder(const juce::File& folder) = 0;
   // Adds an existing MIDI file to the library and saves it.
-  virtual core::Status addLibraryFile(const juce::File& file) = 0;
+  virtual foundation::core::Status addLibraryFile(const juce::File& file) = 0;
   // Forgets a folder (its files stay on disk) and saves the library.
-  virtual core::Status removeLibraryFolder(const juce::File& folder) = 0;
+  virtual foundation::core::Status removeLibraryFolder(const juce::File& folder) = 0;
   // Forgets a single file (it stays on disk) and saves the library.
-  virtual core::Status removeLibraryFile(const juce::File& file) = 0;
+  virtual foundation::core::Status removeLibraryFile(const juce::File& file) = 0;
   // Rebuilds the song list from the folders and files.
   virtual void rescanLibrary() = 0;
 };

@@ -1,6 +1,6 @@
 #include "piano/processor/PianoPresets.h"
 
-#include "plugins/presets/PresetState.h"
+#include "foundation/presets/PresetState.h"
 
 #include <NorvaCorvelContent.h>
 
@@ -28,7 +28,7 @@ juce::File userPresetDirectory() {
       .getChildFile("presets");
 }
 
-void registerFactoryPresets(plugins::presets::PresetManager& manager,
+void registerFactoryPresets(foundation::presets::PresetManager& manager,
                             juce::AudioProcessorValueTreeState& tree) {
   const auto index = readEmbeddedJson("presets_index_json");
   const auto* ids = index.getArray();
@@ -36,7 +36,7 @@ void registerFactoryPresets(plugins::presets::PresetManager& manager,
     return;
 
   auto defaults = tree.copyState();
-  plugins::presets::fillMissingValues(defaults, tree);
+  foundation::presets::fillMissingValues(defaults, tree);
   for (const auto& id : *ids) {
     const auto preset = readEmbeddedJson("presets_" + id.toString().replace("-", "_") + "_json");
     auto* parameters = preset.getProperty("parameters", {}).getDynamicObject();

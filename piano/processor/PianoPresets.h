@@ -1,7 +1,7 @@
 // The piano's factory presets (embedded JSON) and the folder of the user's presets.
 #pragma once
 
-#include "plugins/presets/PresetManager.h"
+#include "foundation/presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,7 +14,7 @@ juce::File userPresetDirectory();
 // manager. Each holds the tree's current state (every parameter at its default when called
 // from the processor's constructor) with the preset's own values set. Ids whose document is
 // missing or malformed are skipped.
-void registerFactoryPresets(plugins::presets::PresetManager& manager,
+void registerFactoryPresets(foundation::presets::PresetManager& manager,
                             juce::AudioProcessorValueTreeState& tree);
 
 } // namespace norva::piano

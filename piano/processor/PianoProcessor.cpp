@@ -283,13 +283,13 @@ PlayerState PianoProcessor::getPlayerState() const {
   return state;
 }
 
-core::Status PianoProcessor::loadMidiSong(const juce::File& file) {
+foundation::core::Status PianoProcessor::loadMidiSong(const juce::File& file) {
   auto loaded = norva::piano::loadMidiSong(file);
   if (!loaded)
     return loaded.error();
   player.stop();
   player.setSong(std::move(loaded).value());
-  return core::Status::success();
+  return foundation::core::Status::success();
 }
 
 void PianoProcessor::useMidiLibraryFile(const juce::File& settingsFile) {

@@ -2,6 +2,8 @@
 // the host, the on-screen keyboard and the song player merged and rendered in sections.
 #pragma once
 
+#include "foundation/core/Result.h"
+#include "foundation/presets/PresetManager.h"
 #include "piano/body/InstrumentBody.h"
 #include "piano/body/OutputStage.h"
 #include "piano/engine/PianoEngine.h"
@@ -12,8 +14,6 @@
 #include "piano/processor/PianoControl.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/processor/PianoSettings.h"
-#include "plugins/core/Result.h"
-#include "plugins/presets/PresetManager.h"
 #include "products/ProductProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -105,7 +105,7 @@ public:
   // The state of the on-screen keyboard; its notes reach the audio thread through a queue.
   juce::MidiKeyboardState& getKeyboardState() noexcept override { return keyboardState; }
   // The preset list.
-  plugins::presets::PresetManager& getPresetManager() noexcept override { return presetManager; }
+  foundation::presets::PresetManager& getPresetManager() noexcept override { return presetManager; }
   // The perspective handed to the body with every piece.
   const Perspective& getPerspective() const noexcept { return settings.perspective; }
   // The output settings handed to the output stage with every block.
@@ -121,7 +121,7 @@ public:
   void setQuietPassing(bool enabled) noexcept { quietPassing = enabled; }
 
   // Stores the language for every Norva program (ProductProcessor::chooseLanguage).
-  core::Status chooseLanguage(plugins::i18n::Language language) override {
+  foundation::core::Status chooseLanguage(foundation::i18n::Language language) override {
     return ProductProcessor::chooseLanguage(language);
   }
 
@@ -131,7 +131,7 @@ public:
   bool consumeSongFinished() noexcept override { return player.consumeFinished(); }
   // Loads a MIDI file and gives it to the stopped player; the loader's error otherwise, with
   // the player left as it was.
-  core::Status loadMidiSong(const juce::File& file) override;
+  foundation::core::Status loadMidiSong(const juce::File& file) override;
   // The player's controls.
   void playSong() noexcept override { player.play(); }
   void pauseSong() noexcept override { player.pause(); }
@@ -152,14 +152,16 @@ public:
   bool isSingleLibraryFile(const juce::File& file) const override {
     return library.isSingleFile(file);
   }
-  core::Status addLibraryFolder(const juce::File& folder) override {
+  foundation::core::Status addLibraryFolder(const juce::File& folder) override {
     return library.addFolder(folder);
   }
-  core::Status addLibraryFile(const juce::File& file) override { return library.addFile(file); }
-  core::Status removeLibraryFolder(const juce::File& folder) override {
+  foundation::core::Status addLibraryFile(const juce::File& file) override {
+    return library.addFile(file);
+  }
+  foundation::core::Status removeLibraryFolder(const juce::File& folder) override {
     return library.removeFolder(folder);
   }
-  core::Status removeLibraryFile(const juce::File& file) override {
+  foundation::core::Status removeLibraryFile(const juce::File& file) override {
     return library.removeFile(file);
   }
   void rescanLibrary() override { library.rescan(); }
@@ -191,7 +193,7 @@ private:
   juce::MidiKeyboardState keyboardState;
   KeyboardQueue keyboardQueue{keyboardState};
   std::array<int, 128> soundingNotes{};
-  plugins::presets::PresetManager presetManager;
+  foundation::presets::PresetManager presetManager;
   MidiLibrary library;
   MidiPlayer player;
   juce::MidiBuffer merged;

@@ -1,6 +1,6 @@
 #include "piano/ui/CorvelLookAndFeel.h"
 
-#include "plugins/ui/Theme.h"
+#include "foundation/ui/Theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 namespace norva::piano::ui {
 namespace {
 
-namespace theme = plugins::ui::theme;
+namespace theme = foundation::ui::theme;
 
 // Ticks of the scale: one every tenth of the travel.
 constexpr int tickCount = 11;

@@ -2,12 +2,12 @@
 // scale around a dark dome with an ivory pointer, and flat value boxes.
 #pragma once
 
-#include "plugins/ui/PluginLookAndFeel.h"
+#include "foundation/ui/PluginLookAndFeel.h"
 
 namespace norva::piano::ui {
 
 // The look and feel the piano editor installs. Adds no data to the family's look.
-class CorvelLookAndFeel : public plugins::ui::PluginLookAndFeel {
+class CorvelLookAndFeel : public foundation::ui::PluginLookAndFeel {
 public:
   // The ivory of the knob pointer.
   static constexpr juce::uint32 ivory = 0xfff3efe4;

@@ -2,10 +2,10 @@
 // lit by what the engine reports as vibrating.
 #pragma once
 
+#include "foundation/ui/RefreshClock.h"
 #include "piano/board/BoardData.h"
 #include "piano/model/ModelKind.h"
 #include "piano/processor/PianoControl.h"
-#include "plugins/ui/RefreshClock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -178,7 +178,7 @@ private:
   int held = -1;
   juce::Point<float> pointer{-1.0f, -1.0f};
   bool wasActive = false;
-  plugins::ui::RefreshClock clock;
+  foundation::ui::RefreshClock clock;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(InstrumentView)
 };

@@ -1,9 +1,9 @@
 // The inside of the instrument: case, soundboard, bridges, iron frame and strings, drawn once
 // per size into a cached layer, and what vibrates, drawn over it on every repaint.
 #include "dsp/Random.h"
+#include "foundation/ui/Theme.h"
 #include "piano/ui/InstrumentMaterials.h"
 #include "piano/ui/InstrumentView.h"
-#include "plugins/ui/Theme.h"
 
 #include <algorithm>
 #include <array>
@@ -110,7 +110,7 @@ juce::Image InstrumentView::renderInsideLayer(float scale) const {
   g.addTransform(juce::AffineTransform::scale(scale));
   // The backdrop changes with the size only, so it is kept in the same layer.
   const auto bounds = getLocalBounds().toFloat();
-  g.setColour(plugins::ui::theme::backgroundInput);
+  g.setColour(foundation::ui::theme::backgroundInput);
   g.fillRoundedRectangle(bounds, 4.0f);
   const auto centre = body.getCentre();
   g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.045f), centre,

@@ -1,10 +1,10 @@
 // The outside of the instrument: lid or front panel, keyboard and pedals, the microphone
 // pair and the header with the lid switch and the legend.
+#include "foundation/JuceCompat.h"
+#include "foundation/ui/Theme.h"
 #include "piano/model/PianoModel.h"
 #include "piano/ui/InstrumentMaterials.h"
 #include "piano/ui/InstrumentView.h"
-#include "plugins/JuceCompat.h"
-#include "plugins/ui/Theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 namespace norva::piano::ui {
 namespace {
 
-namespace theme = plugins::ui::theme;
+namespace theme = foundation::ui::theme;
 
 float textWidth(const juce::Font& font, const juce::String& text) {
   juce::GlyphArrangement glyphs;
@@ -67,7 +67,7 @@ void InstrumentView::paintUprightCover(juce::Graphics& g) const {
   g.fillRoundedRectangle(handle, 3.5f);
 
   g.setColour(theme::textSecondary.withAlpha(1.0f - openness));
-  g.setFont(plugins::compat::font(12.0f));
+  g.setFont(foundation::compat::font(12.0f));
   g.drawText(juce::translate(scaleDesign(model).name), panel.reduced(24.0f).withHeight(16.0f),
              juce::Justification::topLeft, false);
 }
@@ -131,7 +131,7 @@ void InstrumentView::paintGrandCover(juce::Graphics& g) const {
     g.drawLine(left + 6.0f, fallboard.getBottom() - 4.0f, right - 6.0f,
                fallboard.getBottom() - 4.0f, 0.8f);
     g.setColour(theme::textSecondary.withAlpha(0.9f * fade));
-    g.setFont(plugins::compat::font(12.0f));
+    g.setFont(foundation::compat::font(12.0f));
     g.drawText(juce::translate(scaleDesign(model).name),
                juce::Rectangle<float>(left + 12.0f, fallboard.getY() - 20.0f,
                                       std::max(0.0f, right - left - 24.0f), 16.0f),
@@ -158,7 +158,7 @@ void InstrumentView::paintKeyboard(juce::Graphics& g) const {
                                            nameBoard.getBottomLeft(), false));
     g.fillRect(nameBoard);
     g.setColour(material::bronzeLight.withAlpha(0.8f));
-    g.setFont(plugins::compat::font(9.5f, true).withExtraKerningFactor(0.35f));
+    g.setFont(foundation::compat::font(9.5f, true).withExtraKerningFactor(0.35f));
     g.drawText("NORVA  CORVEL", nameBoard, juce::Justification::centred, false);
   }
   g.setColour(material::damperFelt.darker(0.25f));
@@ -282,7 +282,7 @@ void InstrumentView::paintMicrophone(juce::Graphics& g) const {
   // The label, with a dark shadow so that it reads over strings and the lacquer alike.
   const auto label = juce::Rectangle<float>(90.0f, 14.0f).withCentre({cx, cy - 22.0f});
   const auto text = juce::translate("Microphone");
-  g.setFont(plugins::compat::font(11.0f));
+  g.setFont(foundation::compat::font(11.0f));
   g.setColour(juce::Colours::black.withAlpha(0.7f));
   g.drawText(text, label.translated(0.8f, 0.8f), juce::Justification::centred, false);
   g.setColour(theme::textSecondary);
@@ -317,7 +317,7 @@ void InstrumentView::paintHeader(juce::Graphics& g) const {
   static const char* const texts[3] = {NEEDS_TRANS("Lid closed"), NEEDS_TRANS("Lid half open"),
                                        NEEDS_TRANS("Lid open")};
   g.setColour(theme::textPrimary);
-  g.setFont(plugins::compat::font(12.0f));
+  g.setFont(foundation::compat::font(12.0f));
   g.drawText(juce::translate(texts[state]),
              lidSwitch.withTrimmedLeft(icon.getRight() - lidSwitch.getX() + 8.0f),
              juce::Justification::centredLeft, false);
@@ -325,7 +325,7 @@ void InstrumentView::paintHeader(juce::Graphics& g) const {
   if (openness <= 0.5f)
     return;
   const float alpha = (openness - 0.5f) * 2.0f;
-  const auto font = plugins::compat::font(11.0f);
+  const auto font = foundation::compat::font(11.0f);
   g.setFont(font);
   const std::pair<const char*, juce::Colour> legend[4] = {
       {NEEDS_TRANS("frame ringing"), material::bronzeLight},

@@ -1,10 +1,10 @@
 #include "piano/ui/MidiPlayerPanel.h"
 
+#include "foundation/JuceCompat.h"
+#include "foundation/ui/Theme.h"
 #include "piano/midi/MidiLibrary.h"
 #include "piano/ui/CorvelLookAndFeel.h"
 #include "piano/ui/PlayerIcons.h"
-#include "plugins/JuceCompat.h"
-#include "plugins/ui/Theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@
 namespace norva::piano::ui {
 namespace {
 
-namespace theme = plugins::ui::theme;
-using plugins::ui::IconButton;
+namespace theme = foundation::ui::theme;
+using foundation::ui::IconButton;
 
 constexpr int iconSize = 26;
 constexpr int rowHeight = 34;    // each of the two bars
@@ -26,7 +26,7 @@ void placeIcon(juce::Component& button, juce::Rectangle<int> slot) {
   button.setBounds(slot.withSizeKeepingCentre(iconSize, iconSize));
 }
 
-juce::String failureText(const juce::File& file, const core::Error& error) {
+juce::String failureText(const juce::File& file, const foundation::core::Error& error) {
   return file.getFileName() + ": " + error.message;
 }
 
@@ -137,7 +137,7 @@ void MidiPlayerPanel::styleLabel(juce::Label& label, juce::Colour colour,
                                  juce::Justification justification) {
   label.setColour(juce::Label::textColourId, colour);
   label.setJustificationType(justification);
-  label.setFont(plugins::compat::font(static_cast<float>(fontHeight)));
+  label.setFont(foundation::compat::font(static_cast<float>(fontHeight)));
   label.setMinimumHorizontalScale(1.0f);
   // Narrow side borders: "100 % · 120 BPM" fits its 104 pixels on one line.
   label.setBorderSize(juce::BorderSize<int>(0, 2, 0, 2));
@@ -429,7 +429,7 @@ void MidiPlayerPanel::paintListBoxItem(int row, juce::Graphics& g, int width, in
   if (selected)
     g.fillAll(theme::accentSoft);
   const auto& file = songs[row];
-  g.setFont(plugins::compat::font(static_cast<float>(fontHeight)));
+  g.setFont(foundation::compat::font(static_cast<float>(fontHeight)));
   const int split = width * 3 / 5;
   g.setColour(row == currentRow() ? theme::accent : theme::textPrimary);
   g.drawText(file.getFileNameWithoutExtension(), 8, 0, split - 8, height,

@@ -2,9 +2,9 @@
 // the fold-out library of MIDI files and folders.
 #pragma once
 
+#include "foundation/ui/IconButton.h"
+#include "foundation/ui/RefreshClock.h"
 #include "piano/processor/PianoControl.h"
-#include "plugins/ui/IconButton.h"
-#include "plugins/ui/RefreshClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -93,14 +93,14 @@ public:
   // The empty-library hint.
   juce::Label& getHint() noexcept { return hint; }
   // The icon buttons.
-  plugins::ui::IconButton& getPlayButton() noexcept { return playButton; }
-  plugins::ui::IconButton& getPauseButton() noexcept { return pauseButton; }
-  plugins::ui::IconButton& getStopButton() noexcept { return stopButton; }
-  plugins::ui::IconButton& getPreviousButton() noexcept { return previousButton; }
-  plugins::ui::IconButton& getNextButton() noexcept { return nextButton; }
-  plugins::ui::IconButton& getLibraryButton() noexcept { return libraryButton; }
-  plugins::ui::IconButton& getRemoveButton() noexcept { return removeButton; }
-  plugins::ui::IconButton& getAddButton() noexcept { return addButton; }
+  foundation::ui::IconButton& getPlayButton() noexcept { return playButton; }
+  foundation::ui::IconButton& getPauseButton() noexcept { return pauseButton; }
+  foundation::ui::IconButton& getStopButton() noexcept { return stopButton; }
+  foundation::ui::IconButton& getPreviousButton() noexcept { return previousButton; }
+  foundation::ui::IconButton& getNextButton() noexcept { return nextButton; }
+  foundation::ui::IconButton& getLibraryButton() noexcept { return libraryButton; }
+  foundation::ui::IconButton& getRemoveButton() noexcept { return removeButton; }
+  foundation::ui::IconButton& getAddButton() noexcept { return addButton; }
 
   // Songs in the library.
   int getNumRows() override;
@@ -131,7 +131,7 @@ private:
   void openLibraryAfterAdding();
 
   PianoControl& instrument;
-  plugins::ui::IconButton previousButton, playButton, pauseButton, stopButton, nextButton,
+  foundation::ui::IconButton previousButton, playButton, pauseButton, stopButton, nextButton,
       repeatButton, libraryButton, metronomeButton, addButton, foldersButton, removeButton;
   juce::Label title, time, tempoCaption, tempoValue, hint;
   juce::Slider positionSlider, speedSlider, metronomeSlider;
@@ -140,7 +140,7 @@ private:
   juce::String pendingMessage;
   bool libraryOpen = false;
   bool dragHovering = false;
-  plugins::ui::RefreshClock clock;
+  foundation::ui::RefreshClock clock;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MidiPlayerPanel)
 };

@@ -1,20 +1,20 @@
 #include "piano/ui/PianoEditor.h"
 
+#include "foundation/JuceCompat.h"
+#include "foundation/i18n/LanguageSetting.h"
+#include "foundation/ui/Choice.h"
+#include "foundation/ui/Switch.h"
+#include "foundation/ui/Theme.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/ui/PianoPanel.h"
-#include "plugins/JuceCompat.h"
-#include "plugins/i18n/LanguageSetting.h"
-#include "plugins/ui/Choice.h"
-#include "plugins/ui/Switch.h"
-#include "plugins/ui/Theme.h"
 
 #include <algorithm>
 
 namespace norva::piano::ui {
 namespace {
 
-namespace theme = plugins::ui::theme;
-using plugins::i18n::Language;
+namespace theme = foundation::ui::theme;
+using foundation::i18n::Language;
 
 constexpr int languageButtonWidth = 34;
 constexpr int languageButtonHeight = 22;
@@ -45,7 +45,7 @@ PianoEditor::PianoEditor(PianoControl& control)
       clock(*this, modelPollHz, [this] { poll(); }) {
   setLookAndFeel(&lookAndFeel);
   title.setText("Norva Corvel", juce::dontSendNotification);
-  title.setFont(plugins::compat::font(16.0f, true));
+  title.setFont(foundation::compat::font(16.0f, true));
   ui::CorvelLookAndFeel::keepOwnFont(title);
   title.setColour(juce::Label::textColourId, theme::textPrimary);
   title.setJustificationType(juce::Justification::centredLeft);
@@ -54,9 +54,10 @@ PianoEditor::PianoEditor(PianoControl& control)
   scroller.setScrollBarThickness(scrollBarThickness);
 
   for (size_t i = 0; i < languageButtons.size(); ++i) {
-    const Language language = plugins::i18n::allLanguages[i];
-    auto button = std::make_unique<juce::TextButton>(plugins::i18n::toCode(language).toUpperCase());
-    button->setTooltip(plugins::i18n::nativeName(language));
+    const Language language = foundation::i18n::allLanguages[i];
+    auto button =
+        std::make_unique<juce::TextButton>(foundation::i18n::toCode(language).toUpperCase());
+    button->setTooltip(foundation::i18n::nativeName(language));
     button->setClickingTogglesState(false);
     button->setConnectedEdges(i == 0 ? juce::Button::ConnectedOnRight
                                      : juce::Button::ConnectedOnLeft);
@@ -133,7 +134,7 @@ void PianoEditor::chooseLanguage(Language language) {
 }
 
 void PianoEditor::languageChanged() {
-  using namespace plugins::i18n;
+  using namespace foundation::i18n;
   const Language resolved =
       LanguageSetting(SharedSettings(SharedSettings::defaultFile())).resolve();
   for (size_t i = 0; i < languageButtons.size(); ++i)
@@ -157,8 +158,8 @@ void PianoEditor::rebuildPanel() {
   const int scrolledTo = scroller.getViewPositionY();
   scroller.setViewedComponent(nullptr, false);
 
-  auto fresh = std::make_unique<plugins::ui::PanelView>(instrument.getParameterState(),
-                                                        ui::describePianoPanel(instrument));
+  auto fresh = std::make_unique<foundation::ui::PanelView>(instrument.getParameterState(),
+                                                           ui::describePianoPanel(instrument));
   panelView = std::move(fresh);
   scroller.setViewedComponent(panelView.get(), false);
 
@@ -180,7 +181,7 @@ void PianoEditor::translateChoices() {
     auto* control = panelView->findControl(id);
     if (control == nullptr)
       continue;
-    if (auto* toggle = dynamic_cast<plugins::ui::Switch*>(control)) {
+    if (auto* toggle = dynamic_cast<foundation::ui::Switch*>(control)) {
       toggle->getButton().setButtonText(caption);
       toggle->getButton().setTooltip(juce::translate("Compressor on or off"));
     } else if (auto* label = firstLabel(*control)) {
@@ -193,7 +194,7 @@ void PianoEditor::translateChoices() {
     if (choices == nullptr)
       continue;
     const auto id = choices->getParameterID();
-    auto* choice = dynamic_cast<plugins::ui::Choice*>(panelView->findControl(id));
+    auto* choice = dynamic_cast<foundation::ui::Choice*>(panelView->findControl(id));
     if (choice == nullptr)
       continue;
     auto& box = choice->getComboBox();

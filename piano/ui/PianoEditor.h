@@ -2,14 +2,14 @@
 // language buttons, the MIDI player band, and the scrolling control panel.
 #pragma once
 
+#include "foundation/i18n/Language.h"
+#include "foundation/ui/PanelView.h"
+#include "foundation/ui/PresetBar.h"
+#include "foundation/ui/RefreshClock.h"
 #include "piano/processor/PianoControl.h"
 #include "piano/ui/CorvelLookAndFeel.h"
 #include "piano/ui/MidiPlayerPanel.h"
 #include "piano/ui/TransposeControl.h"
-#include "plugins/i18n/Language.h"
-#include "plugins/ui/PanelView.h"
-#include "plugins/ui/PresetBar.h"
-#include "plugins/ui/RefreshClock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -55,12 +55,12 @@ public:
   // check of its responses (PianoControl::carryResponseCheck).
   void poll();
   // What calls poll.
-  plugins::ui::RefreshClock& getRefreshClock() noexcept { return clock; }
+  foundation::ui::RefreshClock& getRefreshClock() noexcept { return clock; }
   // Rebuilds the panel.
   void handleAsyncUpdate() override;
 
   // Stores the language for every Norva program and shows it; nothing changes on failure.
-  void chooseLanguage(plugins::i18n::Language language);
+  void chooseLanguage(foundation::i18n::Language language);
   // Shows the current language: buttons, transpose texts, a new player band and panel.
   void languageChanged();
   // A new panel of the piano's description (describePianoPanel), at the same scroll position.
@@ -89,9 +89,9 @@ public:
   // The player band.
   ui::MidiPlayerPanel& getMidiPlayerPanel() noexcept { return *playerPanel; }
   // The panel, or null before the first build.
-  plugins::ui::PanelView* getPanelView() noexcept { return panelView.get(); }
+  foundation::ui::PanelView* getPanelView() noexcept { return panelView.get(); }
   // The preset bar.
-  plugins::ui::PresetBar& getPresetBar() noexcept { return presetBar; }
+  foundation::ui::PresetBar& getPresetBar() noexcept { return presetBar; }
   // The language buttons, English first.
   juce::TextButton& getLanguageButton(size_t index) noexcept { return *languageButtons[index]; }
   // The title label.
@@ -114,12 +114,13 @@ private:
   PianoControl& instrument;
   ui::CorvelLookAndFeel lookAndFeel;
   juce::Label title;
-  plugins::ui::PresetBar presetBar;
+  foundation::ui::PresetBar presetBar;
   std::unique_ptr<ui::MidiPlayerPanel> playerPanel;
   TransposeControl transpose;
-  std::unique_ptr<plugins::ui::PanelView> panelView;
+  std::unique_ptr<foundation::ui::PanelView> panelView;
   juce::Viewport scroller;
-  std::array<std::unique_ptr<juce::TextButton>, plugins::i18n::allLanguages.size()> languageButtons;
+  std::array<std::unique_ptr<juce::TextButton>, foundation::i18n::allLanguages.size()>
+      languageButtons;
   int maximumHeight = 0;
   int rebuilds = 0;
   std::atomic<bool> modelChangedElsewhere{false};
@@ -128,7 +129,7 @@ private:
   juce::Thread::ThreadID messageThread = juce::Thread::getCurrentThreadId();
   std::unique_ptr<juce::TooltipWindow> tooltips;
   bool ownsTooltips = false;
-  plugins::ui::RefreshClock clock;
+  foundation::ui::RefreshClock clock;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PianoEditor)
 };

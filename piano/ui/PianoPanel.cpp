@@ -10,9 +10,9 @@
 namespace norva::piano::ui {
 namespace {
 
-using plugins::ui::Control;
-using plugins::ui::ControlKind;
-using plugins::ui::Section;
+using foundation::ui::Control;
+using foundation::ui::ControlKind;
+using foundation::ui::Section;
 
 // Height of the instrument picture's area: the upright is shorter than the grands.
 constexpr int32_t uprightPictureHeight = 360;
@@ -64,11 +64,11 @@ Section controlSection(const SectionTitle& which) {
 
 } // namespace
 
-plugins::ui::PanelDescription describePianoPanel(PianoControl& control) {
-  plugins::ui::PanelDescription panel;
+foundation::ui::PanelDescription describePianoPanel(PianoControl& control) {
+  foundation::ui::PanelDescription panel;
   panel.name = "Norva Corvel";
 
-  plugins::ui::Section instrument;
+  foundation::ui::Section instrument;
   instrument.title = juce::translate("Instrument");
   instrument.customComponent = [&control] { return std::make_unique<InstrumentView>(control); };
   instrument.customHeight = control.getBoards()[control.getEffectiveModel()].upright
@@ -78,7 +78,7 @@ plugins::ui::PanelDescription describePianoPanel(PianoControl& control) {
 
   // The sections are made anew on every call, so the panel follows the current language.
   for (const SectionTitle& title : kSectionTitles) {
-    plugins::ui::Section section = controlSection(title);
+    foundation::ui::Section section = controlSection(title);
     if (title.section == PanelSection::compressor) {
       Control reduction;
       reduction.kind = ControlKind::reductionMeter;

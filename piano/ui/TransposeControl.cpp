@@ -1,8 +1,8 @@
 #include "piano/ui/TransposeControl.h"
 
+#include "foundation/JuceCompat.h"
+#include "foundation/ui/Theme.h"
 #include "piano/ui/CorvelLookAndFeel.h"
-#include "plugins/JuceCompat.h"
-#include "plugins/ui/Theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +10,11 @@
 namespace norva::piano::ui {
 
 TransposeControl::TransposeControl(juce::RangedAudioParameter& transpose)
-    : parameter(transpose), downButton(plugins::ui::chevron(0.65f, 0.3f), {}, false),
-      upButton(plugins::ui::chevron(0.35f, 0.7f), {}, false),
+    : parameter(transpose), downButton(foundation::ui::chevron(0.65f, 0.3f), {}, false),
+      upButton(foundation::ui::chevron(0.35f, 0.7f), {}, false),
       attachment(transpose, [this](float value) { show(value); }) {
-  caption.setFont(plugins::compat::font(12.0f));
-  caption.setColour(juce::Label::textColourId, plugins::ui::theme::textSecondary);
+  caption.setFont(foundation::compat::font(12.0f));
+  caption.setColour(juce::Label::textColourId, foundation::ui::theme::textSecondary);
   caption.setJustificationType(juce::Justification::centredRight);
   caption.setMinimumHorizontalScale(0.8f);
   ui::CorvelLookAndFeel::keepOwnFont(caption);

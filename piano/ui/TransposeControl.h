@@ -2,7 +2,7 @@
 // the transposition when clicked.
 #pragma once
 
-#include "plugins/ui/IconButton.h"
+#include "foundation/ui/IconButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -34,8 +34,8 @@ public:
   // The caption.
   juce::Label& getCaption() noexcept { return caption; }
   // The step buttons and the value button.
-  plugins::ui::IconButton& getDownButton() noexcept { return downButton; }
-  plugins::ui::IconButton& getUpButton() noexcept { return upButton; }
+  foundation::ui::IconButton& getDownButton() noexcept { return downButton; }
+  foundation::ui::IconButton& getUpButton() noexcept { return upButton; }
   juce::TextButton& getValueButton() noexcept { return valueButton; }
 
   // Up, value and down from the right; the caption takes the rest.
@@ -44,7 +44,7 @@ public:
 private:
   juce::RangedAudioParameter& parameter;
   juce::Label caption;
-  plugins::ui::IconButton downButton, upButton;
+  foundation::ui::IconButton downButton, upButton;
   juce::TextButton valueButton;
   juce::ParameterAttachment attachment;
 

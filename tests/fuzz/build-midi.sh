@@ -8,8 +8,8 @@ cd "$(dirname "$0")/../.."
 source tests/fuzz/fuzz-common.sh
 out=build-fuzz-midi
 fuzz_build "$out" "juce_core juce_audio_basics" \
-  "piano/midi/MidiSong.cpp piano/midi/MidiLibrary.cpp plugins/core/AtomicFile.cpp plugins/core/JsonText.cpp
-   plugins/core/NestingDepth.cpp plugins/core/TextFile.cpp" \
+  "piano/midi/MidiSong.cpp piano/midi/MidiLibrary.cpp foundation/core/AtomicFile.cpp foundation/core/JsonText.cpp
+   foundation/core/NestingDepth.cpp foundation/core/TextFile.cpp" \
   midi_song midi_library
 fuzz_run "$out" midi_song "${1:-180}" 4096 tests/piano/midi/corpus/midi
 fuzz_run "$out" midi_library "${1:-180}" 8192 tests/piano/midi/corpus/midi_library

@@ -10,11 +10,11 @@ out=build-fuzz-presets
 fuzz_build "$out" \
   "juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
    juce_audio_basics juce_audio_processors" \
-  "plugins/core/AtomicFile.cpp plugins/core/JsonText.cpp plugins/core/NestingDepth.cpp
-   plugins/core/TextFile.cpp plugins/core/XmlText.cpp plugins/i18n/Language.cpp
-   plugins/i18n/LanguageSetting.cpp plugins/i18n/SharedSettings.cpp plugins/i18n/Text.cpp
-   plugins/presets/PresetManager.cpp plugins/presets/PresetState.cpp" \
+  "foundation/core/AtomicFile.cpp foundation/core/JsonText.cpp foundation/core/NestingDepth.cpp
+   foundation/core/TextFile.cpp foundation/core/XmlText.cpp foundation/i18n/Language.cpp
+   foundation/i18n/LanguageSetting.cpp foundation/i18n/SharedSettings.cpp foundation/i18n/Text.cpp
+   foundation/presets/PresetManager.cpp foundation/presets/PresetState.cpp" \
   preset_xml settings_json
 for harness in preset_xml settings_json; do
-  fuzz_run "$out" "$harness" "${1:-180}" 8192 "tests/plugins/corpus/$harness"
+  fuzz_run "$out" "$harness" "${1:-180}" 8192 "tests/foundation/corpus/$harness"
 done

@@ -10,7 +10,7 @@ out=build-fuzz-state
 fuzz_build "$out" \
   "juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
    juce_audio_basics juce_audio_processors" \
-  "plugins/InternalPlugin.cpp plugins/StateChunk.cpp plugins/core/NestingDepth.cpp
-   plugins/core/XmlText.cpp plugins/presets/PresetState.cpp" \
+  "foundation/InternalPlugin.cpp foundation/StateChunk.cpp foundation/core/NestingDepth.cpp
+   foundation/core/XmlText.cpp foundation/presets/PresetState.cpp" \
   state_chunk
-fuzz_run "$out" state_chunk "${1:-180}" 16384 tests/plugins/corpus/state_chunk
+fuzz_run "$out" state_chunk "${1:-180}" 16384 tests/foundation/corpus/state_chunk

@@ -2,9 +2,9 @@
 // manager. A load either fails with "Cannot read preset: fuzz" (code 3) and changes
 // nothing, or leaves every parameter at a finite value inside its range; the file itself
 // is never rewritten by the load.
-#include "plugins/presets/PresetManager.h"
+#include "foundation/presets/PresetManager.h"
+#include "tests/foundation/TestSupport.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "tests/plugins/TestSupport.h"
 
 #include <cmath>
 #include <cstdint>
@@ -22,12 +22,12 @@ struct Fixture {
                           .getChildFile("norva-preset-fuzz-" + juce::String(::getpid()));
   juce::File file = folder.getChildFile("fuzz.norvapreset");
   norva::testing::TreeProcessor processor{norva::testing::presetFuzzLayout()};
-  std::unique_ptr<norva::plugins::presets::PresetManager> manager;
+  std::unique_ptr<norva::foundation::presets::PresetManager> manager;
 
   Fixture() {
     folder.createDirectory();
     file.replaceWithText("");
-    manager = std::make_unique<norva::plugins::presets::PresetManager>(processor.tree, folder);
+    manager = std::make_unique<norva::foundation::presets::PresetManager>(processor.tree, folder);
   }
 };
 

@@ -1,8 +1,8 @@
 // libFuzzer harness: arbitrary bytes as the shared settings file. Reading never changes the
 // file; choosing a language afterwards always succeeds, leaves a JSON object whose
 // `language` is "de", and keeps every member of an object that was there before.
-#include "plugins/i18n/LanguageSetting.h"
-#include "plugins/i18n/SharedSettings.h"
+#include "foundation/i18n/LanguageSetting.h"
+#include "foundation/i18n/SharedSettings.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstdint>
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file.getParentDirectory().createDirectory();
   check(writeBytes(file, data, size));
 
-  const norva::plugins::i18n::SharedSettings settings(file);
-  const norva::plugins::i18n::LanguageSetting language(settings);
+  const norva::foundation::i18n::SharedSettings settings(file);
+  const norva::foundation::i18n::LanguageSetting language(settings);
   const auto before = settings.load();
   (void)settings.getValue("language");
   (void)language.resolve("fr");
@@ -38,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(unchanged.getSize() == size &&
         (size == 0 || std::memcmp(unchanged.getData(), data, size) == 0));
 
-  check(language.choose(norva::plugins::i18n::Language::german).ok());
+  check(language.choose(norva::foundation::i18n::Language::german).ok());
   const auto after = settings.load();
   check(after.getDynamicObject() != nullptr);
   check(after["language"].toString() == "de");
-  check(language.getChosen() == norva::plugins::i18n::Language::german);
+  check(language.getChosen() == norva::foundation::i18n::Language::german);
   if (auto* old = before.getDynamicObject())
     for (const auto& member : old->getProperties())
       check(after.hasProperty(member.name));

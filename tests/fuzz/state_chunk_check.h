@@ -4,9 +4,9 @@
 // survives saving and restoring unchanged.
 #pragma once
 
-#include "plugins/StateChunk.h"
-#include "plugins/presets/PresetState.h"
-#include "tests/plugins/TestPlugin.h"
+#include "foundation/StateChunk.h"
+#include "foundation/presets/PresetState.h"
+#include "tests/foundation/TestPlugin.h"
 
 #include <cmath>
 #include <cstdint>
@@ -26,9 +26,9 @@ inline std::string checkStateChunk(TestPlugin& processor, const uint8_t* data, s
   processor.getStateInformation(before);
 
   const int length = static_cast<int>(std::min<size_t>(size, 1u << 30));
-  const auto text = plugins::chunkText(data, length);
-  const bool isStateChunk =
-      text.has_value() && plugins::presets::parseStateXml(*text, tree.state.getType()) != nullptr;
+  const auto text = foundation::chunkText(data, length);
+  const bool isStateChunk = text.has_value() && foundation::presets::parseStateXml(
+                                                    *text, tree.state.getType()) != nullptr;
   processor.setStateInformation(data, length);
 
   for (auto* each : processor.getParameters()) {

@@ -1,9 +1,9 @@
 // An offline host on the framework's plug-in hosting: loads the built VST3 and LV2 plug-ins,
 // renders a MIDI file through each and compares with the processor driven directly, and
 // round-trips the saved state through each format.
-#include "plugins/JuceCompat.h"
+#include "foundation/JuceCompat.h"
+#include "tests/foundation/TestSupport.h"
 #include "tests/hosts/StateWrapping.h"
-#include "tests/plugins/TestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -98,7 +98,7 @@ void writeWav(const juce::AudioBuffer<float>& audio, const juce::String& name) {
   file.deleteFile();
   juce::WavAudioFormat wav;
   std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream>(file);
-  const auto writer = plugins::compat::createAudioFormatWriter(wav, stream, sampleRate, 2, 24);
+  const auto writer = foundation::compat::createAudioFormatWriter(wav, stream, sampleRate, 2, 24);
   if (writer != nullptr)
     writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
 }
@@ -108,8 +108,8 @@ class Host : public ::testing::Test {
 protected:
   void SetUp() override {
     ::setenv("HOME", home.get().getFullPathName().toRawUTF8(), 1);
-    plugins::compat::addPluginFormat(formats, std::make_unique<juce::VST3PluginFormat>());
-    plugins::compat::addPluginFormat(formats, std::make_unique<juce::LV2PluginFormat>());
+    foundation::compat::addPluginFormat(formats, std::make_unique<juce::VST3PluginFormat>());
+    foundation::compat::addPluginFormat(formats, std::make_unique<juce::LV2PluginFormat>());
   }
 
   juce::AudioPluginFormat& format(const juce::String& name) {

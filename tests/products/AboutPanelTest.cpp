@@ -2,10 +2,10 @@
 // its link, its layout at every size and the call-out bubble it opens in. A picture of it
 // stays in build/test-output/ui/about.png.
 #include "products/AboutPanel.h"
-#include "plugins/i18n/FoundationTranslations.h"
-#include "plugins/i18n/Translator.h"
-#include "tests/plugins/TestPlugin.h"
-#include "tests/plugins/ui/UiTestSupport.h"
+#include "foundation/i18n/FoundationTranslations.h"
+#include "foundation/i18n/Translator.h"
+#include "tests/foundation/TestPlugin.h"
+#include "tests/foundation/ui/UiTestSupport.h"
 
 #include <NorvaProductsCommonTranslations.h>
 
@@ -58,11 +58,11 @@ TEST_F(About, GermanVersionLineAndLinkTooltip) {
   struct Restore {
     ~Restore() { juce::LocalisedStrings::setCurrentMappings(nullptr); }
   } restore;
-  auto tables = plugins::i18n::foundationTranslations();
+  auto tables = foundation::i18n::foundationTranslations();
   int size = 0;
   const char* data = NorvaProductsCommonTranslations::getNamedResource("de_txt", size);
-  tables.push_back({plugins::i18n::Language::german, size, data});
-  plugins::i18n::Translator::apply(plugins::i18n::Language::german, tables);
+  tables.push_back({foundation::i18n::Language::german, size, data});
+  foundation::i18n::Translator::apply(foundation::i18n::Language::german, tables);
 
   CreditedProduct product({});
   AboutPanel panel(product);

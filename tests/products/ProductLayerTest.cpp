@@ -1,12 +1,12 @@
 // The product layer: start-up in the shared language, re-applying it when a window opens,
 // choosing a language, and the generic product editor.
-#include "plugins/i18n/FoundationTranslations.h"
-#include "plugins/i18n/SharedSettings.h"
-#include "plugins/i18n/Translator.h"
+#include "foundation/i18n/FoundationTranslations.h"
+#include "foundation/i18n/SharedSettings.h"
+#include "foundation/i18n/Translator.h"
 #include "products/ProductEditor.h"
 #include "products/ProductLanguage.h"
 #include "products/ProductProcessor.h"
-#include "tests/plugins/TestSupport.h"
+#include "tests/foundation/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 namespace norva::products {
 namespace {
 
-using plugins::i18n::Language;
-using plugins::i18n::TranslationTable;
-using plugins::i18n::TranslationTables;
+using foundation::i18n::Language;
+using foundation::i18n::TranslationTable;
+using foundation::i18n::TranslationTables;
 
 // A product table that translates the test parameter's name and overrides a foundation text.
 constexpr const char* productTableText = "language: German\n"
@@ -32,8 +32,8 @@ TranslationTables productTables() {
                            productTableText}};
 }
 
-plugins::InternalPlugin::Info productInfo() {
-  plugins::InternalPlugin::Info info;
+foundation::InternalPlugin::Info productInfo() {
+  foundation::InternalPlugin::Info info;
   info.name = "Test Product";
   info.category = "Instrument";
   info.uniqueId = 0x4E560002;
@@ -92,7 +92,7 @@ protected:
 };
 
 TEST_F(ProductLayer, SharedSettingsFileIsBelowTheTestHome) {
-  EXPECT_EQ(plugins::i18n::SharedSettings::defaultFile(), settingsFile());
+  EXPECT_EQ(foundation::i18n::SharedSettings::defaultFile(), settingsFile());
 }
 
 TEST_F(ProductLayer, StartUpInstallsTheSharedLanguageBeforeTheProcessorExists) {
@@ -108,7 +108,7 @@ TEST_F(ProductLayer, StartUpInstallsTheSharedLanguageBeforeTheProcessorExists) {
   // Foundation table, products-common table, then the product's table; the last one wins.
   const auto& tables = product->getTranslationTables();
   ASSERT_EQ(tables.size(), 3u);
-  EXPECT_EQ(tables[0].data, plugins::i18n::foundationTranslations()[0].data);
+  EXPECT_EQ(tables[0].data, foundation::i18n::foundationTranslations()[0].data);
   EXPECT_EQ(tables[2].data, productTableText);
   EXPECT_EQ(productTranslations(productTables()).size(), 3u);
   EXPECT_EQ(juce::translate("Parameters"), "Produktparameter");

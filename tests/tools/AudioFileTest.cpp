@@ -1,5 +1,5 @@
 #include "tools/common/AudioFile.h"
-#include "tests/plugins/TestSupport.h"
+#include "tests/foundation/TestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,5 +1,5 @@
 #include "tools/common/OutputTarget.h"
-#include "tests/plugins/TestSupport.h"
+#include "tests/foundation/TestSupport.h"
 
 #include <gtest/gtest.h>
 

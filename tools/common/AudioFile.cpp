@@ -1,6 +1,6 @@
 #include "tools/common/AudioFile.h"
 
-#include "plugins/JuceCompat.h"
+#include "foundation/JuceCompat.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -179,7 +179,7 @@ bool encode(juce::OutputStream* sink, bool seekable, const juce::MemoryBlock& re
   auto audioFormat = formatFor(type);
   std::unique_ptr<juce::OutputStream> stream =
       std::make_unique<ForwardingStream>(sink, seekable, replacement, head);
-  const auto writer = plugins::compat::createAudioFormatWriter(
+  const auto writer = foundation::compat::createAudioFormatWriter(
       *audioFormat, stream, sampleRate, 2, type == FileType::ogg ? 16 : bitsOf(format),
       type == FileType::ogg ? kOggQualityIndex : 0);
   if (writer == nullptr)

@@ -1,8 +1,8 @@
 // Replays the MIDI library corpus (hand-made seeds and inputs the fuzzer found interesting)
 // through the fuzzer's own checks: no crash, the file unchanged by reading, and a saved
 // library that reads back as it was.
+#include "tests/foundation/TestSupport.h"
 #include "tests/fuzz/midi_library_check.h"
-#include "tests/plugins/TestSupport.h"
 
 #include <gtest/gtest.h>
 

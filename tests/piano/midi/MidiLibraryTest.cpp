@@ -1,5 +1,5 @@
 #include "piano/midi/MidiLibrary.h"
-#include "tests/plugins/TestSupport.h"
+#include "tests/foundation/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -215,17 +215,17 @@ TEST_F(MidiLibraryTest, RejectedAdditionsChangeNothing) {
   MidiLibrary library(settings);
   const auto text = touch("readme.txt");
   const struct {
-    core::Status status;
+    foundation::core::Status status;
     int code;
     const char* message;
   } cases[] = {
-      {library.addFile(text), core::errorCode::invalid, "This is not a MIDI file"},
-      {library.addFile(root.getChildFile("gone.mid")), core::errorCode::invalid,
+      {library.addFile(text), foundation::core::errorCode::invalid, "This is not a MIDI file"},
+      {library.addFile(root.getChildFile("gone.mid")), foundation::core::errorCode::invalid,
        "This is not a MIDI file"},
-      {library.addFile(root), core::errorCode::invalid, "This is not a MIDI file"},
-      {library.addFolder(root.getChildFile("gone")), core::errorCode::nothing,
+      {library.addFile(root), foundation::core::errorCode::invalid, "This is not a MIDI file"},
+      {library.addFolder(root.getChildFile("gone")), foundation::core::errorCode::nothing,
        "This folder does not exist"},
-      {library.addFolder(text), core::errorCode::nothing, "This folder does not exist"},
+      {library.addFolder(text), foundation::core::errorCode::nothing, "This folder does not exist"},
   };
   for (const auto& c : cases) {
     ASSERT_FALSE(c.status.ok());
@@ -261,7 +261,7 @@ TEST_F(MidiLibraryTest, SaveFailureKeepsTheChangeInMemory) {
   const auto song = touch("Sonata.mid");
   const auto status = library.addFile(song);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().code, core::errorCode::fileSystem);
+  EXPECT_EQ(status.error().code, foundation::core::errorCode::fileSystem);
   EXPECT_EQ(status.error().message, juce::String("Cannot save the MIDI library"));
   EXPECT_TRUE(library.isSingleFile(song));
   EXPECT_EQ(names(library), Names({"Sonata.mid"}));
@@ -286,7 +286,7 @@ TEST_F(MidiLibraryTest, FailedSaveLeavesTheOldFileWhole) {
   std::signal(SIGXFSZ, previousHandler);
 
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().code, core::errorCode::fileSystem);
+  EXPECT_EQ(status.error().code, foundation::core::errorCode::fileSystem);
   EXPECT_EQ(settings.loadFileAsString(), before);
   EXPECT_EQ(settings.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles, "*"), 1);
   EXPECT_TRUE(library.isSingleFile(two));

@@ -15,19 +15,20 @@ using namespace norva::testing::midi;
 constexpr std::uint16_t q = 480;
 
 // The loaded song, or an empty one after a failure (which fails the test).
-piano::MidiSongPtr loaded(const core::Result<piano::MidiSongPtr>& result) {
+piano::MidiSongPtr loaded(const foundation::core::Result<piano::MidiSongPtr>& result) {
   EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().message);
   return result.ok() ? result.value() : std::make_shared<const piano::MidiSong>();
 }
 
-void expectFailure(const core::Result<piano::MidiSongPtr>& result, int code, const char* text) {
+void expectFailure(const foundation::core::Result<piano::MidiSongPtr>& result, int code,
+                   const char* text) {
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().code, code);
   EXPECT_EQ(result.error().message, juce::String(text));
 }
 
-void expectUnreadable(const core::Result<piano::MidiSongPtr>& result) {
-  expectFailure(result, core::errorCode::fileSystem, "Cannot read this MIDI file");
+void expectUnreadable(const foundation::core::Result<piano::MidiSongPtr>& result) {
+  expectFailure(result, foundation::core::errorCode::fileSystem, "Cannot read this MIDI file");
 }
 
 TEST(MidiSong, TempoAtTickZeroSetsStartingTempoAndAllTimes) {
@@ -117,7 +118,7 @@ TEST(MidiSong, FilesWithoutSoundingNotesAreRejected) {
   TrackBytes silentNotes;
   silentNotes.event(0, {0x90, 60, 0}).event(q, {0x80, 60, 0}).end();
   for (const auto& track : {controllers, silentNotes})
-    expectFailure(load(file(q, {track})), core::errorCode::invalid,
+    expectFailure(load(file(q, {track})), foundation::core::errorCode::invalid,
                   "This MIDI file contains no notes");
 }
 

@@ -103,8 +103,8 @@ inline Bytes file(std::uint16_t division, std::initializer_list<TrackBytes> trac
 }
 
 // Reads `bytes` through the same path as a file on disk.
-inline core::Result<piano::MidiSongPtr> load(const Bytes& bytes,
-                                             const juce::String& name = "/songs/test.mid") {
+inline foundation::core::Result<piano::MidiSongPtr>
+load(const Bytes& bytes, const juce::String& name = "/songs/test.mid") {
   juce::MemoryInputStream stream(bytes.data(), bytes.size(), false);
   return piano::loadMidiSong(stream, juce::File(name));
 }

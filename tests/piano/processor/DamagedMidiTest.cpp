@@ -62,7 +62,8 @@ TEST(DamagedMidi, TheCheckTellsIntactFromDamagedChannelMessages) {
 }
 
 // Every kept event of a loaded song is intact and the good note after the damage is there.
-void expectCleanSongWithTheGoodNote(const core::Result<MidiSongPtr>& loaded, int channel) {
+void expectCleanSongWithTheGoodNote(const foundation::core::Result<MidiSongPtr>& loaded,
+                                    int channel) {
   ASSERT_TRUE(loaded.ok()) << loaded.error().message;
   int goodOns = 0;
   for (const auto& event : loaded.value()->events) {
@@ -98,7 +99,7 @@ TEST(DamagedMidi, ASongOfOnlyDamagedNotesHoldsNoNotes) {
   track.event(0, {0x90, 0xff, 0x40}).event(480, {0x90, 0x3c, 0x80}).end();
   const auto loaded = midi::load(midi::file(480, {track}));
   ASSERT_FALSE(loaded.ok());
-  EXPECT_EQ(loaded.error().code, core::errorCode::invalid);
+  EXPECT_EQ(loaded.error().code, foundation::core::errorCode::invalid);
 }
 
 TEST(DamagedMidi, ThePlayerNeverSendsOrHoldsADamagedEvent) {

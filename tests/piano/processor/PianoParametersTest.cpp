@@ -1,12 +1,12 @@
 #include "piano/processor/PianoParameters.h"
+#include "foundation/i18n/FoundationTranslations.h"
+#include "foundation/i18n/Translator.h"
 #include "piano/documents/BoardDocuments.h"
 #include "piano/model/ModelRegistry.h"
 #include "piano/model/PianoModel.h"
 #include "piano/processor/PianoProcessor.h"
-#include "plugins/i18n/FoundationTranslations.h"
-#include "plugins/i18n/Translator.h"
+#include "tests/foundation/TestSupport.h"
 #include "tests/piano/processor/PianoProcessorTestSupport.h"
-#include "tests/plugins/TestSupport.h"
 
 #include <NorvaCorvelContent.h>
 #include <NorvaCorvelTranslations.h>
@@ -28,11 +28,11 @@ juce::RangedAudioParameter& parameter(TreeProcessor& processor, const char* id) 
   return *p;
 }
 
-plugins::i18n::TranslationTables germanTables() {
-  auto tables = plugins::i18n::foundationTranslations();
+foundation::i18n::TranslationTables germanTables() {
+  auto tables = foundation::i18n::foundationTranslations();
   int size = 0;
   const char* data = NorvaCorvelTranslations::getNamedResource("de_txt", size);
-  tables.push_back({plugins::i18n::Language::german, size, data});
+  tables.push_back({foundation::i18n::Language::german, size, data});
   return tables;
 }
 
@@ -202,7 +202,7 @@ TEST(PianoParameters, ShownTextsTypeBackToTheSameValue) {
   for (bool german : {false, true}) {
     SCOPED_TRACE(german ? "German" : "English");
     if (german)
-      plugins::i18n::Translator::apply(plugins::i18n::Language::german, germanTables());
+      foundation::i18n::Translator::apply(foundation::i18n::Language::german, germanTables());
     for (auto* each : processor.getParameters()) {
       auto& p = *dynamic_cast<juce::RangedAudioParameter*>(each);
       for (float normalised : {0.0f, 0.1f, 0.25f, 0.37f, 0.5f, 0.63f, 0.9f, 1.0f}) {
@@ -298,7 +298,7 @@ TEST(PianoParameters, GermanLayoutHasGermanNamesAndEnglishChoices) {
   struct Restore {
     ~Restore() { juce::LocalisedStrings::setCurrentMappings(nullptr); }
   } restore;
-  plugins::i18n::Translator::apply(plugins::i18n::Language::german, germanTables());
+  foundation::i18n::Translator::apply(foundation::i18n::Language::german, germanTables());
   TreeProcessor processor(createParameterLayout());
   juce::LocalisedStrings::setCurrentMappings(nullptr);
 

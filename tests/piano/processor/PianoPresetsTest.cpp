@@ -1,8 +1,8 @@
 #include "piano/processor/PianoPresets.h"
+#include "foundation/i18n/FoundationTranslations.h"
+#include "foundation/i18n/Translator.h"
 #include "piano/processor/PianoParameters.h"
-#include "plugins/i18n/FoundationTranslations.h"
-#include "plugins/i18n/Translator.h"
-#include "tests/plugins/TestSupport.h"
+#include "tests/foundation/TestSupport.h"
 
 #include <NorvaCorvelTranslations.h>
 
@@ -13,7 +13,7 @@
 namespace norva::piano {
 namespace {
 
-using plugins::presets::PresetManager;
+using foundation::presets::PresetManager;
 
 class PianoPresetsTest : public ::testing::Test {
 protected:
@@ -161,12 +161,13 @@ TEST(PianoPresetFolder, IsNorvaCorvelPresetsInNorvaKelm) {
 // Texts that reach the screen from data rather than from a literal in the code: the preset
 // groups, the choice texts of every choice parameter and the switch texts.
 TEST_F(PianoPresetsTest, TextsFromDataHaveGermanTranslations) {
-  auto tables = plugins::i18n::foundationTranslations();
+  auto tables = foundation::i18n::foundationTranslations();
   int size = 0;
   const char* data = NorvaCorvelTranslations::getNamedResource("de_txt", size);
   ASSERT_NE(data, nullptr);
-  tables.push_back({plugins::i18n::Language::german, size, data});
-  const auto german = plugins::i18n::Translator::build(plugins::i18n::Language::german, tables);
+  tables.push_back({foundation::i18n::Language::german, size, data});
+  const auto german =
+      foundation::i18n::Translator::build(foundation::i18n::Language::german, tables);
   ASSERT_NE(german, nullptr);
 
   juce::StringArray texts{"On", "Off"};

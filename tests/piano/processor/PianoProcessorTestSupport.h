@@ -3,7 +3,7 @@
 #pragma once
 
 #include "piano/processor/PianoProcessor.h"
-#include "tests/plugins/TestSupport.h"
+#include "tests/foundation/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // pixel: the lit ticks, the value arc, the dome and the pointer; and its flat value boxes.
 // The images stay in build/test-output/ui/piano.
 #include "piano/ui/CorvelLookAndFeel.h"
-#include "plugins/ui/Theme.h"
-#include "tests/plugins/ui/UiTestSupport.h"
+#include "foundation/ui/Theme.h"
+#include "tests/foundation/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace norva::piano::ui {
 namespace {
 
-namespace theme = plugins::ui::theme;
+namespace theme = foundation::ui::theme;
 using norva::testing::near;
 
 constexpr int knobSize = 72;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "piano/ui/InstrumentView.h"
+#include "tests/foundation/ui/UiTestSupport.h"
 #include "tests/piano/processor/PianoProcessorTestSupport.h"
-#include "tests/plugins/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 // files and folders by drop, playing, stepping and the automatic next piece, times at other
 // speeds, and removing pieces.
 #include "piano/ui/MidiPlayerPanel.h"
+#include "foundation/ui/Theme.h"
 #include "piano/processor/PianoProcessor.h"
-#include "plugins/ui/Theme.h"
+#include "tests/foundation/ui/UiTestSupport.h"
 #include "tests/piano/midi/MidiTestFiles.h"
 #include "tests/piano/processor/PianoProcessorTestSupport.h"
-#include "tests/plugins/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace norva::piano::ui {
 namespace {
 
-namespace theme = plugins::ui::theme;
+namespace theme = foundation::ui::theme;
 
 // A MIDI file of `quarters` quarter notes at 120 BPM (half a second each).
 juce::File writeSong(const juce::File& file, int quarters) {

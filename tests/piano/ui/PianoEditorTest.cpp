@@ -3,11 +3,11 @@
 // pictures of the whole window for each model in both languages (kept in
 // build/test-output/piano-ui, and written to NORVA_SCREENSHOT_DIR when that is set).
 #include "piano/ui/PianoEditor.h"
+#include "foundation/i18n/LanguageSetting.h"
+#include "foundation/ui/Choice.h"
 #include "piano/plugin/Plugin.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/processor/PianoProcessor.h"
-#include "plugins/i18n/LanguageSetting.h"
-#include "plugins/ui/Choice.h"
 #include "tests/piano/midi/MidiTestFiles.h"
 #include "tests/piano/processor/PianoProcessorTestSupport.h"
 #include "tests/piano/ui/InstrumentViewTestSupport.h"
@@ -22,7 +22,7 @@
 namespace norva::piano {
 namespace {
 
-using plugins::i18n::Language;
+using foundation::i18n::Language;
 using ui::PianoEditor;
 
 class Editor : public ::testing::Test {
@@ -191,14 +191,14 @@ TEST_F(Editor, GermanTranslatesThePanelWhileTheModelKeepsItsIndex) {
 
   editor->getLanguageButton(1).triggerClick();
   norva::testing::pumpMessages();
-  EXPECT_EQ(plugins::i18n::LanguageSetting(
-                plugins::i18n::SharedSettings(plugins::i18n::SharedSettings::defaultFile()))
+  EXPECT_EQ(foundation::i18n::LanguageSetting(
+                foundation::i18n::SharedSettings(foundation::i18n::SharedSettings::defaultFile()))
                 .getChosen(),
             Language::german);
   EXPECT_TRUE(editor->getLanguageButton(1).getToggleState());
   EXPECT_FALSE(editor->getLanguageButton(0).getToggleState());
 
-  auto* model = dynamic_cast<plugins::ui::Choice*>(editor->getPanelView()->findControl("model"));
+  auto* model = dynamic_cast<foundation::ui::Choice*>(editor->getPanelView()->findControl("model"));
   ASSERT_NE(model, nullptr);
   auto& box = model->getComboBox();
   ASSERT_EQ(box.getNumItems(), 3);
@@ -219,7 +219,7 @@ TEST_F(Editor, GermanTranslatesThePanelWhileTheModelKeepsItsIndex) {
 
 TEST_F(Editor, ALanguageThatCannotBeSavedChangesNothing) {
   // The shared settings' folder is a file: the choice cannot be stored.
-  const auto settings = plugins::i18n::SharedSettings::defaultFile();
+  const auto settings = foundation::i18n::SharedSettings::defaultFile();
   settings.getParentDirectory().getParentDirectory().createDirectory();
   settings.getParentDirectory().deleteRecursively();
   ASSERT_TRUE(settings.getParentDirectory().replaceWithText("in the way"));
@@ -250,7 +250,7 @@ TEST_F(Editor, PicturesOfTheWindowForEachModelInBothLanguages) {
   const char* presets[] = {"Studio Grand", "Parlour Upright", "Concert Hall"};
   auto& manager = processor->getPresetManager();
   const auto screenshots = std::getenv("NORVA_SCREENSHOT_DIR");
-  for (const Language language : plugins::i18n::allLanguages) {
+  for (const Language language : foundation::i18n::allLanguages) {
     editor->chooseLanguage(language);
     for (int model = 0; model < 3; ++model) {
       int index = 0;
@@ -263,7 +263,7 @@ TEST_F(Editor, PicturesOfTheWindowForEachModelInBothLanguages) {
       editor->setMaximumHeight(10000);
       const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
       const juce::String name =
-          juce::String("window-") + names[model] + "-" + plugins::i18n::toCode(language);
+          juce::String("window-") + names[model] + "-" + foundation::i18n::toCode(language);
       testing::keepPianoImage(image, name);
       if (screenshots != nullptr && *screenshots != '\0') {
         const auto file = juce::File(juce::String(screenshots)).getChildFile(name + ".png");
@@ -274,8 +274,8 @@ TEST_F(Editor, PicturesOfTheWindowForEachModelInBothLanguages) {
         ASSERT_TRUE(stream.openedOk() && png.writeImageToStream(image, stream));
       }
       // The header strip and the band are drawn in the panel colour.
-      EXPECT_EQ(image.getPixelAt(2, 2), plugins::ui::theme::backgroundPanel);
-      EXPECT_EQ(image.getPixelAt(2, 39), plugins::ui::theme::borderSubtle);
+      EXPECT_EQ(image.getPixelAt(2, 2), foundation::ui::theme::backgroundPanel);
+      EXPECT_EQ(image.getPixelAt(2, 39), foundation::ui::theme::borderSubtle);
     }
   }
 }

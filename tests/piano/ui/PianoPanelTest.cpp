@@ -2,20 +2,20 @@
 // makes of them for each model, the texts in both languages, the gain-reduction meter's
 // wiring, and the whole panel drawn in the piano's look (images kept in
 // build/test-output/ui/piano).
+#include "foundation/i18n/FoundationTranslations.h"
+#include "foundation/i18n/Translator.h"
+#include "foundation/ui/Choice.h"
+#include "foundation/ui/Knob.h"
+#include "foundation/ui/Meter.h"
+#include "foundation/ui/PanelView.h"
+#include "foundation/ui/Switch.h"
+#include "foundation/ui/Theme.h"
 #include "piano/plugin/PianoPlugin.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/ui/CorvelLookAndFeel.h"
 #include "piano/ui/InstrumentView.h"
-#include "plugins/i18n/FoundationTranslations.h"
-#include "plugins/i18n/Translator.h"
-#include "plugins/ui/Choice.h"
-#include "plugins/ui/Knob.h"
-#include "plugins/ui/Meter.h"
-#include "plugins/ui/PanelView.h"
-#include "plugins/ui/Switch.h"
-#include "plugins/ui/Theme.h"
+#include "tests/foundation/ui/UiTestSupport.h"
 #include "tests/piano/processor/PianoProcessorTestSupport.h"
-#include "tests/plugins/ui/UiTestSupport.h"
 
 #include <NorvaCorvelTranslations.h>
 
@@ -28,10 +28,10 @@
 namespace norva::piano {
 namespace {
 
-using plugins::ui::ControlKind;
-using plugins::ui::PanelView;
+using foundation::ui::ControlKind;
+using foundation::ui::PanelView;
 using testing::setParameter;
-namespace theme = plugins::ui::theme;
+namespace theme = foundation::ui::theme;
 
 class PianoPanel : public ::testing::Test {
 protected:
@@ -114,18 +114,18 @@ TEST_F(PianoPanel, TooltipsAreComposedFromTheParameterNameAndTheExplanation) {
   EXPECT_EQ(tooltips.count("hardness"), 0u);
 
   auto built = view();
-  auto* compressorSwitch = dynamic_cast<plugins::ui::Switch*>(built.findControl("compOn"));
+  auto* compressorSwitch = dynamic_cast<foundation::ui::Switch*>(built.findControl("compOn"));
   ASSERT_NE(compressorSwitch, nullptr);
   // The panel view alone shows the switch with its parameter's name; the editor recaptions it.
   EXPECT_EQ(compressorSwitch->getButton().getButtonText(), "Comp");
   EXPECT_EQ(compressorSwitch->getButton().getTooltip(),
             "Comp: Evens out loud and soft after the instrument, like on a mixing desk");
-  auto* lid = dynamic_cast<plugins::ui::Choice*>(built.findControl("lid"));
+  auto* lid = dynamic_cast<foundation::ui::Choice*>(built.findControl("lid"));
   ASSERT_NE(lid, nullptr);
   EXPECT_TRUE(lid->getComboBox().getTooltip().startsWith("Lid: Closed: darker, boxier"));
-  auto* meter = dynamic_cast<plugins::ui::Meter*>(built.findControl(""));
+  auto* meter = dynamic_cast<foundation::ui::Meter*>(built.findControl(""));
   ASSERT_NE(meter, nullptr);
-  EXPECT_EQ(meter->getStyle(), plugins::ui::Meter::Style::reduction);
+  EXPECT_EQ(meter->getStyle(), foundation::ui::Meter::Style::reduction);
   EXPECT_EQ(meter->getTooltip(), "GR");
 }
 
@@ -133,9 +133,9 @@ TEST_F(PianoPanel, EveryControlIsBoundAndTheChoicesAreChoices) {
   auto built = view();
   EXPECT_EQ(built.getNumUnresolvedControls(), 0);
   EXPECT_EQ(built.getNumControls(), 31u);
-  EXPECT_NE(dynamic_cast<plugins::ui::Choice*>(built.findControl("model")), nullptr);
-  EXPECT_NE(dynamic_cast<plugins::ui::Choice*>(built.findControl("lid")), nullptr);
-  EXPECT_NE(dynamic_cast<plugins::ui::Knob*>(built.findControl("compAttack")), nullptr);
+  EXPECT_NE(dynamic_cast<foundation::ui::Choice*>(built.findControl("model")), nullptr);
+  EXPECT_NE(dynamic_cast<foundation::ui::Choice*>(built.findControl("lid")), nullptr);
+  EXPECT_NE(dynamic_cast<foundation::ui::Knob*>(built.findControl("compAttack")), nullptr);
   EXPECT_NE(dynamic_cast<ui::InstrumentView*>(built.getSections().front().custom.get()), nullptr);
 }
 
@@ -186,7 +186,7 @@ TEST_F(PianoPanel, TheMeterReadsTheOutputStagesGainReduction) {
   }
 
   auto built = view();
-  auto* meter = dynamic_cast<plugins::ui::Meter*>(built.findControl(""));
+  auto* meter = dynamic_cast<foundation::ui::Meter*>(built.findControl(""));
   ASSERT_NE(meter, nullptr);
   meter->poll();
   const float reduction = processor.getOutputStage().getGainReductionDb();
@@ -204,11 +204,11 @@ TEST_F(PianoPanel, TextsFollowTheLanguageAtTheTimeOfTheCall) {
   struct Restore {
     ~Restore() { juce::LocalisedStrings::setCurrentMappings(nullptr); }
   } restore;
-  auto tables = plugins::i18n::foundationTranslations();
+  auto tables = foundation::i18n::foundationTranslations();
   int size = 0;
   const char* data = NorvaCorvelTranslations::getNamedResource("de_txt", size);
-  tables.push_back({plugins::i18n::Language::german, size, data});
-  plugins::i18n::Translator::apply(plugins::i18n::Language::german, tables);
+  tables.push_back({foundation::i18n::Language::german, size, data});
+  foundation::i18n::Translator::apply(foundation::i18n::Language::german, tables);
 
   const auto german = processor.describePanel();
   EXPECT_EQ(german.name, "Norva Corvel");

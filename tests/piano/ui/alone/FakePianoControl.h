@@ -3,12 +3,12 @@
 // and a player and library that the test sets, and a log of what the window asked for.
 #pragma once
 
+#include "foundation/presets/PresetManager.h"
 #include "piano/documents/BoardDocuments.h"
 #include "piano/model/PianoModel.h"
 #include "piano/processor/PianoControl.h"
 #include "piano/processor/PianoParameters.h"
-#include "plugins/presets/PresetManager.h"
-#include "tests/plugins/TestSupport.h"
+#include "tests/foundation/TestSupport.h"
 
 #include <memory>
 #include <utility>
@@ -88,19 +88,19 @@ public:
   const EngineActivity& getEngineActivity() const noexcept override { return activity; }
   float getGainReductionDb() const noexcept override { return gainReductionDb; }
   juce::MidiKeyboardState& getKeyboardState() noexcept override { return keyboard; }
-  plugins::presets::PresetManager& getPresetManager() noexcept override { return presets; }
+  foundation::presets::PresetManager& getPresetManager() noexcept override { return presets; }
 
   void carryResponseCheck(bool carried) override { carriers += carried ? 1 : -1; }
   void checkResponses() override { ++checks; }
-  core::Status chooseLanguage(plugins::i18n::Language language) override {
-    calls.add("language " + plugins::i18n::toCode(language));
-    return core::Status::success();
+  foundation::core::Status chooseLanguage(foundation::i18n::Language language) override {
+    calls.add("language " + foundation::i18n::toCode(language));
+    return foundation::core::Status::success();
   }
 
   PlayerState getPlayerState() const override { return player; }
   bool consumeSongFinished() noexcept override { return std::exchange(finished, false); }
   // A song of the file's name, 90 s long at 120 BPM, in the stopped player.
-  core::Status loadMidiSong(const juce::File& file) override {
+  foundation::core::Status loadMidiSong(const juce::File& file) override {
     calls.add("load " + file.getFileName());
     auto song = std::make_shared<MidiSong>();
     song->file = file;
@@ -109,7 +109,7 @@ public:
     player.song = std::move(song);
     player.playing = false;
     player.positionSeconds = 0.0;
-    return core::Status::success();
+    return foundation::core::Status::success();
   }
   void playSong() noexcept override {
     calls.add("play");
@@ -150,34 +150,34 @@ public:
   bool isSingleLibraryFile(const juce::File& file) const override {
     return singleFiles.contains(file.getFullPathName());
   }
-  core::Status addLibraryFolder(const juce::File& folder) override {
+  foundation::core::Status addLibraryFolder(const juce::File& folder) override {
     calls.add("add folder " + folder.getFileName());
     folders.add(folder.getFullPathName());
-    return core::Status::success();
+    return foundation::core::Status::success();
   }
-  core::Status addLibraryFile(const juce::File& file) override {
+  foundation::core::Status addLibraryFile(const juce::File& file) override {
     calls.add("add file " + file.getFileName());
     singleFiles.add(file.getFullPathName());
     songs.add(file);
-    return core::Status::success();
+    return foundation::core::Status::success();
   }
-  core::Status removeLibraryFolder(const juce::File& folder) override {
+  foundation::core::Status removeLibraryFolder(const juce::File& folder) override {
     calls.add("remove folder " + folder.getFileName());
     folders.removeString(folder.getFullPathName());
-    return core::Status::success();
+    return foundation::core::Status::success();
   }
-  core::Status removeLibraryFile(const juce::File& file) override {
+  foundation::core::Status removeLibraryFile(const juce::File& file) override {
     calls.add("remove file " + file.getFileName());
     singleFiles.removeString(file.getFullPathName());
     songs.removeFirstMatchingValue(file);
-    return core::Status::success();
+    return foundation::core::Status::success();
   }
   void rescanLibrary() override { calls.add("rescan"); }
 
 private:
   norva::testing::ScratchFolder presetFolder;
   norva::testing::TreeProcessor processor{tableLayout()};
-  plugins::presets::PresetManager presets{processor.tree, presetFolder.get()};
+  foundation::presets::PresetManager presets{processor.tree, presetFolder.get()};
   BoardSet boards = embeddedBoards();
   juce::MidiKeyboardState keyboard;
 };

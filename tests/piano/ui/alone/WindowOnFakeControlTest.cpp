@@ -1,14 +1,14 @@
 // The piano's window on a fake instrument, linked without the processor and the engine: the
 // panel it describes from the parameter table, the player band's commands and lists, the
 // instrument view's keys and lights, and the editor's part in the response check.
+#include "foundation/ui/PanelView.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/ui/InstrumentView.h"
 #include "piano/ui/MidiPlayerPanel.h"
 #include "piano/ui/PianoEditor.h"
 #include "piano/ui/PianoPanel.h"
-#include "plugins/ui/PanelView.h"
+#include "tests/foundation/ui/UiTestSupport.h"
 #include "tests/piano/ui/alone/FakePianoControl.h"
-#include "tests/plugins/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 namespace norva::piano {
 namespace {
 
-using plugins::ui::ControlKind;
+using foundation::ui::ControlKind;
 using testing::FakePianoControl;
 using ui::PianoEditor;
 
@@ -74,7 +74,7 @@ TEST_F(WindowOnFake, ThePanelShowsEveryTableRowOnceInItsSectionByRank) {
   EXPECT_EQ(meters, 1);
 
   // A view of the description finds a parameter for every control.
-  const plugins::ui::PanelView view(instrument.getParameterState(), panel);
+  const foundation::ui::PanelView view(instrument.getParameterState(), panel);
   EXPECT_EQ(view.getNumUnresolvedControls(), 0);
 }
 

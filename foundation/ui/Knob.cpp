@@ -1,0 +1,64 @@
+#include "foundation/ui/Knob.h"
+
+#include "foundation/i18n/Text.h"
+#include "foundation/ui/ControlLabel.h"
+
+#include <algorithm>
+
+namespace norva::foundation::ui {
+namespace {
+
+// Width and height of the value box below the knob, in pixels.
+constexpr int textBoxWidth = 72;
+constexpr int textBoxHeight = 18;
+
+} // namespace
+
+Knob::Knob(juce::RangedAudioParameter& parameter) : attachment(parameter, slider) {
+  setUpNameLabel(label, parameter);
+  addAndMakeVisible(label);
+
+  slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+  slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, textBoxWidth, textBoxHeight);
+  slider.setTextBoxIsEditable(true);
+  // Alt+click does the same as a double-click (the framework's single-click modifier).
+  slider.setDoubleClickReturnValue(true, parameter.convertFrom0to1(parameter.getDefaultValue()),
+                                   juce::ModifierKeys::altModifier);
+  slider.setTooltip(
+      i18n::format(juce::translate("{name} (double-click: default value, Ctrl+drag: fine)"),
+                   {{"name", parameter.getName(tooltipNameLength)}}));
+
+  // The attachment shows the parameter's own text; a unit label follows it.
+  if (const auto unit = parameter.getLabel(); unit.isNotEmpty()) {
+    auto previous = slider.textFromValueFunction;
+    slider.textFromValueFunction = [previous, unit](double value) {
+      return (previous ? previous(value) : juce::String(value)) + " " + unit;
+    };
+    slider.updateText();
+  }
+  addAndMakeVisible(slider);
+  shownLook = &getLookAndFeel();
+}
+
+Knob::~Knob() = default;
+
+void Knob::setDisplayName(const juce::String& text) {
+  label.setText(text, juce::dontSendNotification);
+}
+
+void Knob::parentHierarchyChanged() {
+  // The slider copies its text box colours from the look and feel when it makes the box; a
+  // knob built before it was placed would keep the default ones.
+  if (&getLookAndFeel() == shownLook)
+    return;
+  shownLook = &getLookAndFeel();
+  sendLookAndFeelChange();
+}
+
+void Knob::resized() {
+  auto area = getLocalBounds();
+  label.setBounds(area.removeFromTop(std::min(area.getHeight(), labelHeight)));
+  slider.setBounds(area);
+}
+
+} // namespace norva::foundation::ui

@@ -1,0 +1,37 @@
+// A rotary knob with its name above and an editable value below, tied to one parameter.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace norva::foundation::ui {
+
+// A named rotary slider bound to a parameter in both directions. Double-click or Alt+click
+// returns to the default; Ctrl+drag moves in fine steps; the value can be typed.
+class Knob : public juce::Component {
+public:
+  // A knob for `parameter`, labelled with its name (at most 24 characters).
+  explicit Knob(juce::RangedAudioParameter& parameter);
+  ~Knob() override;
+
+  // Replaces the label text (no notification).
+  void setDisplayName(const juce::String& text);
+  // The rotary slider.
+  juce::Slider& getSlider() noexcept { return slider; }
+  // The name label.
+  juce::Label& getLabel() noexcept { return label; }
+
+  // The label takes the top 16 pixels, the slider the rest.
+  void resized() override;
+  // Takes up the look and feel of the panel the knob is placed in.
+  void parentHierarchyChanged() override;
+
+private:
+  juce::Label label;
+  juce::Slider slider;
+  juce::SliderParameterAttachment attachment;
+  const juce::LookAndFeel* shownLook = nullptr;
+
+  JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Knob)
+};
+
+} // namespace norva::foundation::ui

@@ -1,0 +1,79 @@
+// The one-line preset browser of an editor's header: the current preset's name (a menu of
+// all presets), previous and next, and saving the sound under a typed name.
+#pragma once
+
+#include "foundation/presets/PresetManager.h"
+#include "foundation/ui/IconButton.h"
+#include "foundation/ui/RefreshClock.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace norva::foundation::ui {
+
+// A thin view over a preset manager; it keeps no preset state beyond the name it shows.
+class PresetBar : public juce::Component, public presets::PresetManager::Listener {
+public:
+  // Width of each of the three icon buttons, pixels.
+  static constexpr int buttonWidth = 26;
+  // How often the bar looks for a name changed without notification (a restored state), Hz,
+  // while it is on screen.
+  static constexpr int refreshHz = 4;
+  // Menu item id of "Open preset folder...".
+  static constexpr int openFolderItem = -2;
+
+  // A bar over `manager`, which must outlive it.
+  explicit PresetBar(presets::PresetManager& manager);
+  ~PresetBar() override;
+
+  // The manager's list or current preset changed.
+  void presetChanged() override;
+  // Tooltips and texts in the current language.
+  void languageChanged();
+  // Shows the manager's current name ("*" when the sound no longer matches the preset).
+  void refresh();
+  // Opens the menu of all presets, grouped, below the name button.
+  void showMenu();
+  // The menu showMenu opens.
+  juce::PopupMenu buildMenu() const;
+  // Carries out a menu choice: a preset id loads it, openFolderItem opens the user folder.
+  void menuChosen(int result);
+  // Turns the name button into a field holding the current name, all selected.
+  void beginSave();
+  // Saves a user preset under the field's text and hides the field; a failure's message
+  // shows on the name button.
+  void commitSave();
+  // Hides the field without saving.
+  void cancelSave();
+
+  // The name field, visible only while saving.
+  juce::TextEditor& getNameEditor() noexcept { return nameEditor; }
+  // The button showing the preset name.
+  juce::TextButton& getNameButton() noexcept { return nameButton; }
+  // The previous, next and save buttons.
+  IconButton& getPreviousButton() noexcept { return previousButton; }
+  IconButton& getNextButton() noexcept { return nextButton; }
+  IconButton& getSaveButton() noexcept { return saveButton; }
+  // The manager's name at the last refresh.
+  const juce::String& getDisplayedName() const noexcept { return displayedName; }
+  // Refreshes when the manager's name differs from the shown one.
+  void poll();
+  // What calls poll.
+  RefreshClock& getRefreshClock() noexcept { return clock; }
+
+  // Buttons at the ends, the name in between.
+  void resized() override;
+  // Nothing: the children draw themselves.
+  void paint(juce::Graphics& g) override;
+
+private:
+  presets::PresetManager& manager;
+  IconButton previousButton, nextButton, saveButton;
+  juce::TextButton nameButton;
+  juce::TextEditor nameEditor;
+  juce::String displayedName;
+  RefreshClock clock;
+
+  JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBar)
+};
+
+} // namespace norva::foundation::ui

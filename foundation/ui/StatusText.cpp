@@ -1,0 +1,34 @@
+#include "foundation/ui/StatusText.h"
+
+#include <algorithm>
+
+namespace norva::foundation::ui {
+namespace {
+
+// Polls per second.
+constexpr int refreshRateHz = 10;
+// Height of the display, in pixels.
+constexpr int displayHeight = 24;
+
+} // namespace
+
+StatusText::StatusText(std::function<juce::String()> textSource)
+    : source(std::move(textSource)), clock(*this, refreshRateHz, [this] { poll(); }) {
+  addAndMakeVisible(display);
+  if (source)
+    display.setText(source());
+}
+
+StatusText::~StatusText() = default;
+
+void StatusText::resized() {
+  display.setBounds(
+      getLocalBounds().withSizeKeepingCentre(std::max(0, getWidth() - 8), displayHeight));
+}
+
+void StatusText::poll() {
+  if (source)
+    display.setText(source());
+}
+
+} // namespace norva::foundation::ui
