@@ -7,7 +7,7 @@ namespace norva::foundation {
 namespace {
 
 // Controls per generic panel section: six knobs fit the section width comfortably.
-constexpr size_t controlsPerSection = 6;
+constexpr size_t kControlsPerSection = 6;
 
 } // namespace
 
@@ -152,7 +152,7 @@ ui::PanelDescription InternalPlugin::describePanel() {
     auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(each);
     if (ranged == nullptr)
       continue;
-    if (panel.sections.empty() || panel.sections.back().controls.size() >= controlsPerSection) {
+    if (panel.sections.empty() || panel.sections.back().controls.size() >= kControlsPerSection) {
       ui::Section section;
       section.title = juce::translate("Parameters");
       panel.sections.push_back(std::move(section));

@@ -18,7 +18,7 @@
 namespace norva::foundation::compat {
 
 // True when building with JUCE 8 or later.
-inline constexpr bool isJuce8OrLater = JUCE_MAJOR_VERSION >= 8;
+inline constexpr bool kIsJuce8OrLater = JUCE_MAJOR_VERSION >= 8;
 
 // Hands a plug-in format to a format manager, which owns it from then on (before 8.0.11 the
 // framework's call takes a raw owning pointer).

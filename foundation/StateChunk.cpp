@@ -10,9 +10,9 @@ namespace norva::foundation {
 namespace {
 
 // The framework's tag for binary XML chunks ("VC2!").
-constexpr juce::uint32 xmlChunkMagic = 0x21324356;
+constexpr juce::uint32 kXmlChunkMagic = 0x21324356;
 // Magic and length words in front of the text.
-constexpr int headerBytes = 8;
+constexpr int kHeaderBytes = 8;
 
 const juce::Identifier paramType{"PARAM"};
 const juce::Identifier idProperty{"id"};
@@ -41,19 +41,19 @@ void keepCurrentForUnusableValues(juce::ValueTree& state,
 } // namespace
 
 std::optional<juce::String> chunkText(const void* data, int sizeInBytes) {
-  if (data == nullptr || sizeInBytes <= headerBytes)
+  if (data == nullptr || sizeInBytes <= kHeaderBytes)
     return std::nullopt;
   const auto* bytes = static_cast<const char*>(data);
-  if (juce::ByteOrder::littleEndianInt(bytes) != xmlChunkMagic)
+  if (juce::ByteOrder::littleEndianInt(bytes) != kXmlChunkMagic)
     return std::nullopt;
   const auto statedLength = static_cast<int>(juce::ByteOrder::littleEndianInt(bytes + 4));
   if (statedLength <= 0)
     return std::nullopt;
-  const int length = std::min(sizeInBytes - headerBytes, statedLength);
+  const int length = std::min(sizeInBytes - kHeaderBytes, statedLength);
 
   // A copy with zeros behind it, so that no check of the text reads past the host's buffer.
   juce::HeapBlock<char> text(static_cast<size_t>(length) + 4, true);
-  std::memcpy(text.get(), bytes + headerBytes, static_cast<size_t>(length));
+  std::memcpy(text.get(), bytes + kHeaderBytes, static_cast<size_t>(length));
   // The framework writes valid UTF-8 only. Anything else is damage, and the framework's
   // string iteration would run past the end of a broken multi-byte sequence.
   if (!juce::CharPointer_UTF8::isValidString(text.get(), length))

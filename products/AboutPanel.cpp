@@ -9,11 +9,11 @@ namespace norva::products {
 namespace {
 
 constexpr int panelWidth = 460;
-constexpr int panelHeight = 300;
-constexpr int innerMargin = 10;
-constexpr int linkHeight = 22;
-constexpr int linkGap = 6;
-constexpr float textHeight = 13.0f;
+constexpr int kPanelHeight = 300;
+constexpr int kInnerMargin = 10;
+constexpr int kLinkHeight = 22;
+constexpr int kLinkGap = 6;
+constexpr float kTextHeight = 13.0f;
 // The window background behind the text.
 const juce::Colour textBackground{0xff1a1b1e};
 
@@ -28,7 +28,7 @@ AboutPanel::AboutPanel(const ProductProcessor& processor)
   textField.setReadOnly(true);
   textField.setCaretVisible(false);
   textField.setScrollbarsShown(true);
-  textField.setFont(foundation::compat::font(textHeight));
+  textField.setFont(foundation::compat::font(kTextHeight));
   textField.setColour(juce::TextEditor::backgroundColourId, textBackground);
   textField.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
   textField.setText(text(processor), false);
@@ -37,7 +37,7 @@ AboutPanel::AboutPanel(const ProductProcessor& processor)
   link.setTooltip(juce::translate("Opens the website in your browser"));
   addAndMakeVisible(link);
 
-  setSize(panelWidth, panelHeight);
+  setSize(panelWidth, kPanelHeight);
 }
 
 AboutPanel::~AboutPanel() = default;
@@ -59,9 +59,9 @@ juce::String AboutPanel::text(const ProductProcessor& processor) {
 }
 
 void AboutPanel::resized() {
-  auto inner = getLocalBounds().reduced(innerMargin);
-  link.setBounds(inner.removeFromBottom(std::min(linkHeight, inner.getHeight())));
-  inner.removeFromBottom(std::min(linkGap, inner.getHeight()));
+  auto inner = getLocalBounds().reduced(kInnerMargin);
+  link.setBounds(inner.removeFromBottom(std::min(kLinkHeight, inner.getHeight())));
+  inner.removeFromBottom(std::min(kLinkGap, inner.getHeight()));
   textField.setBounds(inner);
 }
 

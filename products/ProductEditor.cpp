@@ -12,7 +12,7 @@ ProductEditor::ProductEditor(foundation::InternalPlugin& owner)
   viewport.setScrollBarsShown(true, false);
   addAndMakeVisible(viewport);
   if (juce::JUCEApplicationBase::isStandaloneApp())
-    tooltips = std::make_unique<juce::TooltipWindow>(this, tooltipDelayMs);
+    tooltips = std::make_unique<juce::TooltipWindow>(this, kTooltipDelayMs);
 
   const bool scrolls = panel.getHeight() > maximumHeight;
   setSize(panel.getWidth() + (scrolls ? viewport.getScrollBarThickness() : 0),

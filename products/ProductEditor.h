@@ -18,7 +18,7 @@ public:
   static constexpr int maximumHeight = 700;
 
   // Delay before a tooltip shows, in milliseconds.
-  static constexpr int tooltipDelayMs = 700;
+  static constexpr int kTooltipDelayMs = 700;
 
   // An editor for the processor, as wide as its panel and as high as the panel up to 700.
   // In the standalone app it shows the controls' tooltips (a host shows its own or none).

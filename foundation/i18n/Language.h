@@ -13,7 +13,7 @@ namespace norva::foundation::i18n {
 enum class Language : int32_t { english = 0, german = 1 };
 
 // Every language, in the order user interfaces offer them.
-inline constexpr std::array<Language, 2> allLanguages{Language::english, Language::german};
+inline constexpr std::array<Language, 2> kAllLanguages{Language::english, Language::german};
 
 // The two-letter code: "de" for German, "en" otherwise.
 juce::String toCode(Language language);

@@ -30,7 +30,7 @@ juce::String SharedSettings::getValue(const juce::String& key) const {
 foundation::core::Status SharedSettings::setValue(const juce::String& key,
                                                   const juce::String& value) const {
   const auto failure = [this] {
-    return foundation::core::Error{foundation::core::errorCode::fileSystem,
+    return foundation::core::Error{foundation::core::errorCode::kFileSystem,
                                    format(juce::translate("Could not save settings: {file}"),
                                           {{"file", file.getFullPathName()}})};
   };

@@ -18,11 +18,11 @@ namespace errorCode = foundation::core::errorCode;
 const char* const userCategory = NEEDS_TRANS("User");
 
 Error noPresetAt() {
-  return {errorCode::invalid, juce::translate("No preset at this position")};
+  return {errorCode::kInvalid, juce::translate("No preset at this position")};
 }
 
 Error noPresets() {
-  return {errorCode::nothing, juce::translate("No presets")};
+  return {errorCode::kNothing, juce::translate("No presets")};
 }
 
 } // namespace
@@ -108,22 +108,23 @@ Status PresetManager::loadPrevious() {
 Status PresetManager::saveUserPreset(const juce::String& name) {
   const auto trimmed = name.trim();
   if (trimmed.isEmpty())
-    return Error{errorCode::invalid, juce::translate("The preset needs a name")};
+    return Error{errorCode::kInvalid, juce::translate("The preset needs a name")};
 
   // A name made only of characters that files cannot hold leaves no file name.
   if (juce::File::createLegalFileName(trimmed).isEmpty())
-    return Error{errorCode::invalid, juce::translate("The preset needs a name")};
+    return Error{errorCode::kInvalid, juce::translate("The preset needs a name")};
 
   const auto target = userFolder.getChildFile(fileNameFor(trimmed));
   if (!userFolder.isDirectory() && userFolder.createDirectory().failed())
-    return Error{errorCode::fileSystem,
+    return Error{errorCode::kFileSystem,
                  i18n::format(juce::translate("Cannot create preset folder: {folder}"),
                               {{"folder", userFolder.getFullPathName()}})};
 
   const auto text = captureState();
   if (text.isEmpty() || !foundation::core::writeTextAtomically(target, text))
-    return Error{errorCode::fileSystem, i18n::format(juce::translate("Cannot write preset: {file}"),
-                                                     {{"file", target.getFullPathName()}})};
+    return Error{errorCode::kFileSystem,
+                 i18n::format(juce::translate("Cannot write preset: {file}"),
+                              {{"file", target.getFullPathName()}})};
 
   // The current name is the name the preset is listed under, which is the trimmed name
   // unless it held characters that files cannot hold.
@@ -137,9 +138,9 @@ Status PresetManager::deleteUserPreset(int index) {
     return noPresetAt();
   const auto& preset = presets[static_cast<size_t>(index)];
   if (preset.isFactory)
-    return Error{errorCode::notAllowed, juce::translate("Factory presets cannot be deleted")};
+    return Error{errorCode::kNotAllowed, juce::translate("Factory presets cannot be deleted")};
   if (!preset.file.deleteFile())
-    return Error{errorCode::fileSystem, juce::translate("Cannot delete preset")};
+    return Error{errorCode::kFileSystem, juce::translate("Cannot delete preset")};
   rescanUserPresets();
   return Status::success();
 }
@@ -165,7 +166,7 @@ void PresetManager::removeListener(Listener* listener) {
 Status PresetManager::applyXml(const juce::String& xmlText, const juce::String& name) {
   const auto xml = parseStateXml(xmlText, tree.state.getType());
   if (xml == nullptr)
-    return Error{errorCode::fileSystem,
+    return Error{errorCode::kFileSystem,
                  i18n::format(juce::translate("Cannot read preset: {name}"), {{"name", name}})};
 
   // Per-instance settings survive the load.

@@ -8,7 +8,7 @@ namespace norva::foundation::ui {
 namespace {
 
 // Height of the combo box, in pixels.
-constexpr int comboHeight = 24;
+constexpr int kComboHeight = 24;
 
 } // namespace
 
@@ -17,7 +17,7 @@ Choice::Choice(juce::AudioParameterChoice& parameter) {
   addAndMakeVisible(label);
 
   comboBox.addItemList(parameter.choices, 1);
-  comboBox.setTooltip(parameter.getName(tooltipNameLength));
+  comboBox.setTooltip(parameter.getName(kTooltipNameLength));
   addAndMakeVisible(comboBox);
   // Made once the items exist, so the first selection shows the parameter's value.
   attachment = std::make_unique<juce::ComboBoxParameterAttachment>(parameter, comboBox);
@@ -26,10 +26,10 @@ Choice::Choice(juce::AudioParameterChoice& parameter) {
 Choice::~Choice() = default;
 
 void Choice::resized() {
-  const int top = std::min(getHeight(), labelHeight);
+  const int top = std::min(getHeight(), kLabelHeight);
   label.setBounds(0, 0, getWidth(), top);
-  comboBox.setBounds(4, top + (getHeight() - top - comboHeight) / 2, std::max(0, getWidth() - 8),
-                     comboHeight);
+  comboBox.setBounds(4, top + (getHeight() - top - kComboHeight) / 2, std::max(0, getWidth() - 8),
+                     kComboHeight);
 }
 
 } // namespace norva::foundation::ui

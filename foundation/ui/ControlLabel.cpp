@@ -5,7 +5,7 @@
 namespace norva::foundation::ui {
 
 void setUpNameLabel(juce::Label& label, const juce::RangedAudioParameter& parameter) {
-  label.setText(parameter.getName(labelNameLength), juce::dontSendNotification);
+  label.setText(parameter.getName(kLabelNameLength), juce::dontSendNotification);
   label.setJustificationType(juce::Justification::centred);
   label.setColour(juce::Label::textColourId, theme::textSecondary);
   label.setInterceptsMouseClicks(false, false);

@@ -6,11 +6,11 @@
 namespace norva::foundation::ui {
 
 // Longest parameter name shown on a control's label or button.
-inline constexpr int labelNameLength = 24;
+inline constexpr int kLabelNameLength = 24;
 // Longest parameter name used in a tooltip.
-inline constexpr int tooltipNameLength = 64;
+inline constexpr int kTooltipNameLength = 64;
 // Height of the name label above a knob or choice, in pixels.
-inline constexpr int labelHeight = 16;
+inline constexpr int kLabelHeight = 16;
 
 // Shows the parameter's name (at most 24 characters) centred in the secondary text colour;
 // the label lets clicks through to the control.

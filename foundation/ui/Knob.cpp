@@ -9,8 +9,8 @@ namespace norva::foundation::ui {
 namespace {
 
 // Width and height of the value box below the knob, in pixels.
-constexpr int textBoxWidth = 72;
-constexpr int textBoxHeight = 18;
+constexpr int kTextBoxWidth = 72;
+constexpr int kTextBoxHeight = 18;
 
 } // namespace
 
@@ -19,14 +19,14 @@ Knob::Knob(juce::RangedAudioParameter& parameter) : attachment(parameter, slider
   addAndMakeVisible(label);
 
   slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
-  slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, textBoxWidth, textBoxHeight);
+  slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, kTextBoxWidth, kTextBoxHeight);
   slider.setTextBoxIsEditable(true);
   // Alt+click does the same as a double-click (the framework's single-click modifier).
   slider.setDoubleClickReturnValue(true, parameter.convertFrom0to1(parameter.getDefaultValue()),
                                    juce::ModifierKeys::altModifier);
   slider.setTooltip(
       i18n::format(juce::translate("{name} (double-click: default value, Ctrl+drag: fine)"),
-                   {{"name", parameter.getName(tooltipNameLength)}}));
+                   {{"name", parameter.getName(kTooltipNameLength)}}));
 
   // The attachment shows the parameter's own text; a unit label follows it.
   if (const auto unit = parameter.getLabel(); unit.isNotEmpty()) {
@@ -57,7 +57,7 @@ void Knob::parentHierarchyChanged() {
 
 void Knob::resized() {
   auto area = getLocalBounds();
-  label.setBounds(area.removeFromTop(std::min(area.getHeight(), labelHeight)));
+  label.setBounds(area.removeFromTop(std::min(area.getHeight(), kLabelHeight)));
   slider.setBounds(area);
 }
 

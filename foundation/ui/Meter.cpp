@@ -10,12 +10,12 @@ namespace norva::foundation::ui {
 namespace {
 
 // Polls per second.
-constexpr int refreshRateHz = 30;
+constexpr int kRefreshRateHz = 30;
 // Smallest change of the value, in dB, that is drawn.
-constexpr float repaintStepDb = 0.05f;
+constexpr float kRepaintStepDb = 0.05f;
 // The level bar spans -60 dB to 0 dB; the reduction bar 0 dB to 24 dB of reduction.
-constexpr float levelRangeDb = 60.0f;
-constexpr float reductionRangeDb = 24.0f;
+constexpr float kLevelRangeDb = 60.0f;
+constexpr float kReductionRangeDb = 24.0f;
 
 juce::Colour levelColour(float db) {
   if (db > -1.0f)
@@ -31,7 +31,7 @@ juce::Colour levelColour(float db) {
 
 Meter::Meter(Style meterStyle, std::function<float()> valueSource, juce::String labelText)
     : style(meterStyle), source(std::move(valueSource)), label(std::move(labelText)),
-      clock(*this, refreshRateHz, [this] { poll(); }) {
+      clock(*this, kRefreshRateHz, [this] { poll(); }) {
   setTooltip(label);
 }
 
@@ -41,7 +41,7 @@ void Meter::poll() {
   const float value = source ? source() : 0.0f;
   // A source that has no number (NaN) leaves the meter as it is; an infinite value equal to
   // the last one is no change either (their difference would be NaN).
-  if (std::isnan(value) || value == lastValueDb || std::abs(value - lastValueDb) < repaintStepDb)
+  if (std::isnan(value) || value == lastValueDb || std::abs(value - lastValueDb) < kRepaintStepDb)
     return;
   lastValueDb = value;
   repaint();
@@ -67,7 +67,7 @@ void Meter::paint(juce::Graphics& g) {
 
   juce::Rectangle<float> fill;
   if (style == Style::level) {
-    const float share = (value + levelRangeDb) / levelRangeDb;
+    const float share = (value + kLevelRangeDb) / kLevelRangeDb;
     if (share > 1.0f) {
       fill = bar;
       g.setColour(theme::meterClip);
@@ -76,7 +76,7 @@ void Meter::paint(juce::Graphics& g) {
       g.setColour(levelColour(value));
     }
   } else {
-    const float share = std::clamp(-value / reductionRangeDb, 0.0f, 1.0f);
+    const float share = std::clamp(-value / kReductionRangeDb, 0.0f, 1.0f);
     fill = bar.withHeight(share * bar.getHeight());
     g.setColour(theme::accent);
   }

@@ -9,7 +9,7 @@ namespace norva::foundation::ui {
 namespace {
 
 // Height of the title strip, in pixels.
-constexpr int titleHeight = 22;
+constexpr int kTitleHeight = 22;
 
 } // namespace
 
@@ -18,8 +18,8 @@ ModulePanel::ModulePanel(juce::String titleText) : title(std::move(titleText)) {
 ModulePanel::~ModulePanel() = default;
 
 juce::Rectangle<int> ModulePanel::getContentArea() const {
-  return {8, titleHeight + 4, std::max(0, getWidth() - 16),
-          std::max(0, std::max(0, getHeight() - titleHeight) - 8)};
+  return {8, kTitleHeight + 4, std::max(0, getWidth() - 16),
+          std::max(0, std::max(0, getHeight() - kTitleHeight) - 8)};
 }
 
 void ModulePanel::paint(juce::Graphics& g) {
@@ -31,7 +31,7 @@ void ModulePanel::paint(juce::Graphics& g) {
 
   g.setColour(theme::textSecondary);
   g.setFont(compat::font(12.0f, true));
-  g.drawFittedText(title, 8, 0, std::max(0, getWidth() - 16), std::min(getHeight(), titleHeight),
+  g.drawFittedText(title, 8, 0, std::max(0, getWidth() - 16), std::min(getHeight(), kTitleHeight),
                    juce::Justification::centredLeft, 1);
 }
 

@@ -13,7 +13,7 @@ PanelEditor::PanelEditor(juce::AudioProcessor& owner, juce::AudioProcessorValueT
   setLookAndFeel(&lookAndFeel);
   view = std::make_unique<PanelView>(tree, std::move(description));
   addAndMakeVisible(*view);
-  setSize(view->getPreferredWidth(), view->getPreferredHeight() + headerHeight);
+  setSize(view->getPreferredWidth(), view->getPreferredHeight() + kHeaderHeight);
 }
 
 PanelEditor::~PanelEditor() {
@@ -22,14 +22,14 @@ PanelEditor::~PanelEditor() {
 
 void PanelEditor::resized() {
   auto area = getLocalBounds();
-  area.removeFromTop(std::min(area.getHeight(), headerHeight));
+  area.removeFromTop(std::min(area.getHeight(), kHeaderHeight));
   view->setBounds(area);
 }
 
 void PanelEditor::paint(juce::Graphics& g) {
   g.fillAll(theme::backgroundBase);
 
-  const auto header = getLocalBounds().withHeight(std::min(getHeight(), headerHeight));
+  const auto header = getLocalBounds().withHeight(std::min(getHeight(), kHeaderHeight));
   g.setColour(theme::backgroundPanel);
   g.fillRect(header);
   g.setColour(theme::borderSubtle);

@@ -16,7 +16,7 @@ namespace norva::foundation::ui {
 class PanelEditor : public juce::AudioProcessorEditor {
 public:
   // Height of the title header, in pixels.
-  static constexpr int headerHeight = 32;
+  static constexpr int kHeaderHeight = 32;
 
   // An editor of `owner` showing `description`, bound to `tree`.
   PanelEditor(juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState& tree,

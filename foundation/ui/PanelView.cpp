@@ -22,9 +22,9 @@ constexpr int32_t meterWidth = 52;
 constexpr int32_t textWidth = 104;
 constexpr int32_t statusWidth = 312;
 constexpr int32_t knobWidth = 72;
-// Outer margin of the view, and height of a button in its slot.
-constexpr int margin = 8;
-constexpr int buttonHeight = 26;
+// Outer kMargin of the view, and height of a button in its slot.
+constexpr int kMargin = 8;
+constexpr int kButtonHeight = 26;
 
 std::unique_ptr<juce::Component> buildParameter(juce::RangedAudioParameter& parameter,
                                                 const Control& control) {
@@ -41,7 +41,7 @@ std::unique_ptr<juce::Component> buildParameter(juce::RangedAudioParameter& para
   }
   if (control.tooltip.isNotEmpty())
     setTooltipRecursively(*component,
-                          parameter.getName(tooltipNameLength) + ": " + control.tooltip);
+                          parameter.getName(kTooltipNameLength) + ": " + control.tooltip);
   return component;
 }
 
@@ -162,7 +162,7 @@ void PanelView::resized() {
   const auto layout = planLayout();
   for (size_t i = 0; i < sections.size(); ++i) {
     auto& section = sections[i];
-    section.frame->setBounds(layout.sections[i].translated(margin, margin));
+    section.frame->setBounds(layout.sections[i].translated(kMargin, kMargin));
     const auto content = section.frame->getContentArea();
     if (section.custom != nullptr) {
       section.custom->setBounds(content);
@@ -173,8 +173,8 @@ void PanelView::resized() {
     for (auto& control : section.controls) {
       const int width = std::min(control.width, remaining);
       if (auto* button = dynamic_cast<juce::TextButton*>(control.component.get()))
-        button->setBounds(x + 4, content.getY() + (content.getHeight() - buttonHeight) / 2,
-                          std::max(0, width - 8), buttonHeight);
+        button->setBounds(x + 4, content.getY() + (content.getHeight() - kButtonHeight) / 2,
+                          std::max(0, width - 8), kButtonHeight);
       else if (control.component != nullptr)
         control.component->setBounds(x, content.getY(), width, content.getHeight());
       x += width;

@@ -21,7 +21,7 @@ juce::Path diskIcon() {
 PresetBar::PresetBar(presets::PresetManager& presetManager)
     : manager(presetManager), previousButton(chevron(0.65f, 0.3f), {}, false),
       nextButton(chevron(0.35f, 0.7f), {}, false), saveButton(diskIcon(), {}, false),
-      clock(*this, refreshHz, [this] { poll(); }) {
+      clock(*this, kRefreshHz, [this] { poll(); }) {
   previousButton.onClick = [this] { (void)manager.loadPrevious(); };
   nextButton.onClick = [this] { (void)manager.loadNext(); };
   saveButton.onClick = [this] { beginSave(); };
@@ -89,7 +89,7 @@ juce::PopupMenu PresetBar::buildMenu() const {
   if (presets.empty())
     menu.addItem(-1, juce::translate("No presets yet"), false, false);
   menu.addSeparator();
-  menu.addItem(openFolderItem, juce::translate("Open preset folder..."));
+  menu.addItem(kOpenFolderItem, juce::translate("Open preset folder..."));
   return menu;
 }
 
@@ -104,7 +104,7 @@ void PresetBar::showMenu() {
 void PresetBar::menuChosen(int result) {
   if (result > 0) {
     (void)manager.load(result - 1);
-  } else if (result == openFolderItem) {
+  } else if (result == kOpenFolderItem) {
     const auto& folder = manager.getUserDirectory();
     if (folder.createDirectory())
       folder.startAsProcess();
@@ -132,11 +132,11 @@ void PresetBar::cancelSave() {
 
 void PresetBar::resized() {
   auto area = getLocalBounds();
-  const int previousWidth = std::min(area.getWidth(), buttonWidth);
+  const int previousWidth = std::min(area.getWidth(), kButtonWidth);
   previousButton.setBounds(area.removeFromLeft(previousWidth));
-  const int saveWidth = std::min(area.getWidth(), buttonWidth);
+  const int saveWidth = std::min(area.getWidth(), kButtonWidth);
   saveButton.setBounds(area.removeFromRight(saveWidth));
-  const int nextWidth = std::min(area.getWidth(), buttonWidth);
+  const int nextWidth = std::min(area.getWidth(), kButtonWidth);
   nextButton.setBounds(area.removeFromRight(nextWidth));
   const int nameWidth = std::max(0, getWidth() - previousWidth - saveWidth - nextWidth - 8);
   nameButton.setBounds(previousButton.getRight() + 4, 0, nameWidth, getHeight());

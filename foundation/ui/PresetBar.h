@@ -14,12 +14,12 @@ namespace norva::foundation::ui {
 class PresetBar : public juce::Component, public presets::PresetManager::Listener {
 public:
   // Width of each of the three icon buttons, pixels.
-  static constexpr int buttonWidth = 26;
+  static constexpr int kButtonWidth = 26;
   // How often the bar looks for a name changed without notification (a restored state), Hz,
   // while it is on screen.
-  static constexpr int refreshHz = 4;
+  static constexpr int kRefreshHz = 4;
   // Menu item id of "Open preset folder...".
-  static constexpr int openFolderItem = -2;
+  static constexpr int kOpenFolderItem = -2;
 
   // A bar over `manager`, which must outlive it.
   explicit PresetBar(presets::PresetManager& manager);
@@ -35,7 +35,7 @@ public:
   void showMenu();
   // The menu showMenu opens.
   juce::PopupMenu buildMenu() const;
-  // Carries out a menu choice: a preset id loads it, openFolderItem opens the user folder.
+  // Carries out a menu choice: a preset id loads it, kOpenFolderItem opens the user folder.
   void menuChosen(int result);
   // Turns the name button into a field holding the current name, all selected.
   void beginSave();

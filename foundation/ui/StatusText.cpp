@@ -6,14 +6,14 @@ namespace norva::foundation::ui {
 namespace {
 
 // Polls per second.
-constexpr int refreshRateHz = 10;
+constexpr int kRefreshRateHz = 10;
 // Height of the display, in pixels.
-constexpr int displayHeight = 24;
+constexpr int kDisplayHeight = 24;
 
 } // namespace
 
 StatusText::StatusText(std::function<juce::String()> textSource)
-    : source(std::move(textSource)), clock(*this, refreshRateHz, [this] { poll(); }) {
+    : source(std::move(textSource)), clock(*this, kRefreshRateHz, [this] { poll(); }) {
   addAndMakeVisible(display);
   if (source)
     display.setText(source());
@@ -23,7 +23,7 @@ StatusText::~StatusText() = default;
 
 void StatusText::resized() {
   display.setBounds(
-      getLocalBounds().withSizeKeepingCentre(std::max(0, getWidth() - 8), displayHeight));
+      getLocalBounds().withSizeKeepingCentre(std::max(0, getWidth() - 8), kDisplayHeight));
 }
 
 void StatusText::poll() {

@@ -6,9 +6,9 @@
 namespace norva::foundation::ui {
 
 Switch::Switch(juce::RangedAudioParameter& parameter)
-    : button(parameter.getName(labelNameLength)), attachment(parameter, button) {
+    : button(parameter.getName(kLabelNameLength)), attachment(parameter, button) {
   button.setTooltip(i18n::format(juce::translate("{name} on/off"),
-                                 {{"name", parameter.getName(tooltipNameLength)}}));
+                                 {{"name", parameter.getName(kTooltipNameLength)}}));
   addAndMakeVisible(button);
 }
 

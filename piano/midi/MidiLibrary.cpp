@@ -105,7 +105,7 @@ std::vector<NamedFile> scanFolder(const juce::File& root, std::unordered_set<juc
 }
 
 foundation::core::Status saveFailed() {
-  return foundation::core::Error{foundation::core::errorCode::fileSystem,
+  return foundation::core::Error{foundation::core::errorCode::kFileSystem,
                                  juce::translate("Cannot save the MIDI library")};
 }
 
@@ -138,7 +138,7 @@ bool MidiLibrary::isSingleFile(const juce::File& file) const {
 
 foundation::core::Status MidiLibrary::addFolder(const juce::File& folder) {
   if (!folder.isDirectory())
-    return foundation::core::Error{foundation::core::errorCode::nothing,
+    return foundation::core::Error{foundation::core::errorCode::kNothing,
                                    juce::translate("This folder does not exist")};
   folders.addIfNotAlreadyThere(folder.getFullPathName(), false);
   rescan();
@@ -153,7 +153,7 @@ foundation::core::Status MidiLibrary::removeFolder(const juce::File& folder) {
 
 foundation::core::Status MidiLibrary::addFile(const juce::File& file) {
   if (!file.existsAsFile() || !isMidiFile(file))
-    return foundation::core::Error{foundation::core::errorCode::invalid,
+    return foundation::core::Error{foundation::core::errorCode::kInvalid,
                                    juce::translate("This is not a MIDI file")};
   files.addIfNotAlreadyThere(file.getFullPathName(), false);
   rescan();
@@ -189,7 +189,7 @@ void MidiLibrary::rescan() {
     const juce::File folder(path);
     if (!folder.isDirectory())
       continue;
-    auto found = scanFolder(folder, known, maximumFilesPerFolder);
+    auto found = scanFolder(folder, known, kMaximumFilesPerFolder);
     sortNatural(found);
     for (const auto& entry : found)
       songs.add(entry.file);

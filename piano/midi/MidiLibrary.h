@@ -13,7 +13,7 @@ namespace norva::piano {
 class MidiLibrary {
 public:
   // Most files one registered folder contributes to the song list.
-  static constexpr int maximumFilesPerFolder = 5000;
+  static constexpr int kMaximumFilesPerFolder = 5000;
 
   // ~/.config/NorvaKelm/Norva Corvel/midi-library.json (the user application-data folder).
   static juce::File defaultSettingsFile();

@@ -11,16 +11,16 @@ namespace norva::piano {
 namespace {
 
 // A ringing click below this envelope is inaudible (-80 dB) and is no longer rendered.
-constexpr float clickSilence = 0.0001f;
+constexpr float kClickSilence = 0.0001f;
 // The click's decay time constant: 12 ms, a short tick that does not mask the piano.
-constexpr double clickTimeConstant = 0.012;
+constexpr double kClickTimeConstant = 0.012;
 // Click pitches: G6 on the first beat of a bar, C6 on the other beats.
-constexpr double barClickHz = 1568.0;
-constexpr double beatClickHz = 1046.5;
+constexpr double kBarClickHz = 1568.0;
+constexpr double kBeatClickHz = 1046.5;
 // Controllers the song may hold: sustain, sostenuto and soft pedal.
-constexpr int sustainPedal = 64;
-constexpr int sostenutoPedal = 66;
-constexpr int softPedal = 67;
+constexpr int kSustainPedal = 64;
+constexpr int kSostenutoPedal = 66;
+constexpr int kSoftPedal = 67;
 
 } // namespace
 
@@ -71,7 +71,7 @@ void MidiPlayer::seek(double seconds) noexcept {
 
 void MidiPlayer::setSpeed(float newSpeed) noexcept {
   if (!std::isnan(newSpeed))
-    speed.store(std::clamp(newSpeed, minimumSpeed, maximumSpeed));
+    speed.store(std::clamp(newSpeed, kMinimumSpeed, maximumSpeed));
 }
 
 void MidiPlayer::setLooping(bool shouldLoop) noexcept {
@@ -94,7 +94,7 @@ void MidiPlayer::prepare(double newSampleRate) noexcept {
   clickEnvelope = 0.0f;
   clickPhase = 0.0f;
   clickIncrement = 0.0f;
-  clickDecay = static_cast<float>(std::exp(-1.0 / (clickTimeConstant * sampleRate)));
+  clickDecay = static_cast<float>(std::exp(-1.0 / (kClickTimeConstant * sampleRate)));
 }
 
 void MidiPlayer::locate(double seconds) noexcept {
@@ -127,13 +127,13 @@ void MidiPlayer::trackEffect(const juce::MidiMessage& message) noexcept {
       heldNotes[static_cast<std::size_t>(key / 64)] &= ~bit;
   } else if (message.isController()) {
     const int controller = message.getControllerNumber();
-    if (controller == sustainPedal || controller == sostenutoPedal || controller == softPedal)
+    if (controller == kSustainPedal || controller == kSostenutoPedal || controller == kSoftPedal)
       pedalUsed[static_cast<std::size_t>(channel)] = true;
   }
 }
 
 void MidiPlayer::releaseHeld(juce::MidiBuffer& midi, int sampleOffset) noexcept {
-  for (int word = 0; word < heldWords; ++word) {
+  for (int word = 0; word < kHeldWords; ++word) {
     auto bits = heldNotes[static_cast<std::size_t>(word)];
     while (bits != 0) {
       const int key = word * 64 + std::countr_zero(bits);
@@ -146,7 +146,7 @@ void MidiPlayer::releaseHeld(juce::MidiBuffer& midi, int sampleOffset) noexcept 
   for (int channel = 0; channel < 16; ++channel) {
     if (!pedalUsed[static_cast<std::size_t>(channel)])
       continue;
-    for (const int controller : {sustainPedal, sostenutoPedal, softPedal})
+    for (const int controller : {kSustainPedal, kSostenutoPedal, kSoftPedal})
       midi.addEvent(juce::MidiMessage::controllerEvent(channel + 1, controller, 0), sampleOffset);
     pedalUsed[static_cast<std::size_t>(channel)] = false;
   }
@@ -208,7 +208,7 @@ void MidiPlayer::process(juce::MidiBuffer& midi, int numSamples) noexcept {
 
     auto beat = nextBeat.load();
     for (; beat < beats.size() && beats[beat].seconds < end; ++beat)
-      if (clicksPending < maximumClicks)
+      if (clicksPending < kMaximumClicks)
         clicks[static_cast<std::size_t>(clicksPending++)] = {offsetOf(beats[beat].seconds),
                                                              beats[beat].bar};
     nextBeat.store(beat);
@@ -241,7 +241,7 @@ void MidiPlayer::renderMetronome(juce::AudioBuffer<float>& buffer, int numSample
   const bool on = metronomeOn.load();
   const int clicksPending = clickCount.load();
   const int numChannels = buffer.getNumChannels();
-  if (((!on || clicksPending == 0) && clickEnvelope < clickSilence) || numChannels == 0) {
+  if (((!on || clicksPending == 0) && clickEnvelope < kClickSilence) || numChannels == 0) {
     clickEnvelope = 0.0f;
     return;
   }
@@ -255,12 +255,12 @@ void MidiPlayer::renderMetronome(juce::AudioBuffer<float>& buffer, int numSample
   for (int k = 0; k < count; ++k) {
     float out = 0.0f;
     if (on && next < clicksPending && k >= clicks[static_cast<std::size_t>(next)].offset) {
-      const double hz = clicks[static_cast<std::size_t>(next)].bar ? barClickHz : beatClickHz;
+      const double hz = clicks[static_cast<std::size_t>(next)].bar ? kBarClickHz : kBeatClickHz;
       clickIncrement = static_cast<float>(juce::MathConstants<double>::twoPi * hz / sampleRate);
       clickPhase = 0.0f;
       clickEnvelope = 1.0f;
       ++next;
-    } else if (clickEnvelope < clickSilence) {
+    } else if (clickEnvelope < kClickSilence) {
       continue;
     } else {
       out = clickEnvelope * amplitude * std::sin(clickPhase);

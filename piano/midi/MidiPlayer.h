@@ -23,9 +23,9 @@ namespace norva::piano {
 class MidiPlayer {
 public:
   // Most clicks scheduled in one block; further beats in the same block are skipped.
-  static constexpr int maximumClicks = 16;
+  static constexpr int kMaximumClicks = 16;
   // Playback speed range (1 = the tempo of the file).
-  static constexpr float minimumSpeed = 0.25f;
+  static constexpr float kMinimumSpeed = 0.25f;
   static constexpr float maximumSpeed = 2.0f;
 
   MidiPlayer() = default;
@@ -48,7 +48,7 @@ public:
   void stop() noexcept;
   // Moves to `seconds` of song time (at least 0, at most the song's end).
   void seek(double seconds) noexcept;
-  // Playback speed, clamped to minimumSpeed...maximumSpeed.
+  // Playback speed, clamped to kMinimumSpeed...maximumSpeed.
   void setSpeed(float speed) noexcept;
   // Whether the song restarts at its end.
   void setLooping(bool shouldLoop) noexcept;
@@ -97,7 +97,7 @@ private:
   void publish() noexcept { publishedPosition.store(currentTime); }
 
   // 16 channels x 128 notes of held-note bits.
-  static constexpr int heldWords = 16 * 128 / 64;
+  static constexpr int kHeldWords = 16 * 128 / 64;
 
   double sampleRate = 44100.0;
   juce::SpinLock songLock;
@@ -118,9 +118,9 @@ private:
   std::size_t nextEvent = 0;
   std::atomic<std::size_t> nextBeat{0};
   bool wasPlaying = false;
-  std::array<std::uint64_t, heldWords> heldNotes{};
+  std::array<std::uint64_t, kHeldWords> heldNotes{};
   std::array<bool, 16> pedalUsed{};
-  std::array<Click, maximumClicks> clicks{};
+  std::array<Click, kMaximumClicks> clicks{};
   std::atomic<int> clickCount{0};
   float clickEnvelope = 0.0f;
   float clickPhase = 0.0f;

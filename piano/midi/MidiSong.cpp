@@ -10,19 +10,19 @@ namespace norva::piano {
 namespace {
 
 // Default tempo of a standard MIDI file: 120 quarter notes per minute.
-constexpr double defaultSecondsPerQuarter = 0.5;
+constexpr double kDefaultSecondsPerQuarter = 0.5;
 // The metronome grid never grows beyond this many beats (about 28 hours at 120 BPM).
-constexpr std::size_t maximumBeats = 200000;
+constexpr std::size_t kMaximumBeats = 200000;
 // Meta event types of the file format.
-constexpr int tempoMetaType = 0x51;
-constexpr int timeSignatureMetaType = 0x58;
+constexpr int kTempoMetaType = 0x51;
+constexpr int kTimeSignatureMetaType = 0x58;
 // Largest accepted power-of-two exponent of a time signature's denominator (fits an int).
 constexpr int maximumDenominatorExponent = 30;
 
 // One entry of the tempo map.
 struct TempoChange {
   double tick = 0.0;
-  double secondsPerQuarter = defaultSecondsPerQuarter;
+  double secondsPerQuarter = kDefaultSecondsPerQuarter;
   double seconds = 0.0;
 };
 
@@ -64,7 +64,7 @@ public:
       const int framesPerSecond = -static_cast<int>(static_cast<std::int8_t>(format >> 8));
       const int ticksPerFrame = std::max(1, static_cast<int>(format & 0xffu));
       secondsPerTick = 1.0 / (framesPerSecond * ticksPerFrame);
-      ticksPerQuarter = defaultSecondsPerQuarter / secondsPerTick;
+      ticksPerQuarter = kDefaultSecondsPerQuarter / secondsPerTick;
       return;
     }
     ticksPerQuarter = std::max(1, static_cast<int>(static_cast<std::int16_t>(format)));
@@ -87,7 +87,7 @@ public:
 
   // Starting tempo in quarter notes per minute.
   double startTempoBpm() const noexcept {
-    return smpte ? 60.0 / defaultSecondsPerQuarter : 60.0 / map.front().secondsPerQuarter;
+    return smpte ? 60.0 / kDefaultSecondsPerQuarter : 60.0 / map.front().secondsPerQuarter;
   }
 
 private:
@@ -97,7 +97,7 @@ private:
       const auto* track = file.getTrack(t);
       for (int i = 0; i < track->getNumEvents(); ++i) {
         const auto& message = track->getEventPointer(i)->message;
-        const auto payload = metaPayload(message, tempoMetaType);
+        const auto payload = metaPayload(message, kTempoMetaType);
         if (!payload || payload->size < 3)
           continue;
         const auto microseconds = (static_cast<std::uint32_t>(payload->data[0]) << 16) |
@@ -113,7 +113,7 @@ private:
     std::stable_sort(tempos.begin(), tempos.end(),
                      [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
 
-    map.push_back({0.0, defaultSecondsPerQuarter, 0.0});
+    map.push_back({0.0, kDefaultSecondsPerQuarter, 0.0});
     for (auto change : tempos) {
       change.seconds = secondsAt(change.tick);
       if (change.tick <= 0.0)
@@ -134,7 +134,7 @@ std::vector<TimeSignature> timeSignatures(const juce::MidiFile& file) {
     const auto* track = file.getTrack(t);
     for (int i = 0; i < track->getNumEvents(); ++i) {
       const auto& message = track->getEventPointer(i)->message;
-      const auto payload = metaPayload(message, timeSignatureMetaType);
+      const auto payload = metaPayload(message, kTimeSignatureMetaType);
       if (!payload || payload->size < 2)
         continue;
       const int numerator = payload->data[0];
@@ -163,7 +163,7 @@ std::vector<MidiSong::Beat> beatGrid(const juce::MidiFile& file, const TimeBase&
   double beat = 0.0;
   int count = 0;
   std::size_t current = 0;
-  while (beats.size() < maximumBeats) {
+  while (beats.size() < kMaximumBeats) {
     // Half a tick of tolerance: a signature at a beat's tick takes effect on that beat.
     while (current + 1 < signatures.size() && signatures[current + 1].tick <= beat + 0.5) {
       ++current;
@@ -191,7 +191,7 @@ bool holdsNotes(const juce::MidiFile& file) {
 }
 
 foundation::core::Error unreadable() {
-  return {foundation::core::errorCode::fileSystem, juce::translate("Cannot read this MIDI file")};
+  return {foundation::core::errorCode::kFileSystem, juce::translate("Cannot read this MIDI file")};
 }
 
 } // namespace
@@ -215,7 +215,7 @@ foundation::core::Result<MidiSongPtr> loadMidiSong(juce::InputStream& stream,
 foundation::core::Result<MidiSongPtr> makeMidiSong(const juce::MidiFile& midiFile,
                                                    const juce::File& file) {
   if (!holdsNotes(midiFile))
-    return foundation::core::Error{foundation::core::errorCode::invalid,
+    return foundation::core::Error{foundation::core::errorCode::kInvalid,
                                    juce::translate("This MIDI file contains no notes")};
 
   const TimeBase time(midiFile);

@@ -5,7 +5,7 @@
 
 namespace norva::piano {
 
-static_assert(ui::PianoEditor::modelPollHz == PianoProcessor::kTimerHz,
+static_assert(ui::PianoEditor::kModelPollHz == PianoProcessor::kTimerHz,
               "the editor carries the processor's check at the processor's rate");
 
 foundation::ui::PanelDescription PianoPlugin::describePanel() {

@@ -11,19 +11,19 @@ namespace {
 namespace theme = foundation::ui::theme;
 
 // Ticks of the scale: one every tenth of the travel.
-constexpr int tickCount = 11;
+constexpr int kTickCount = 11;
 // Radial distances inwards from the knob's outer radius, in pixels.
-constexpr float tickOuterInset = 0.5f;
+constexpr float kTickOuterInset = 0.5f;
 constexpr float tickInnerInset = 3.5f;
-constexpr float trackInset = 6.5f;
-constexpr float domeInset = 10.5f;
+constexpr float kTrackInset = 6.5f;
+constexpr float kDomeInset = 10.5f;
 // Line widths, in pixels.
-constexpr float tickWidth = 1.3f;
-constexpr float trackWidth = 3.0f;
-constexpr float pointerWidth = 2.2f;
+constexpr float kTickWidth = 1.3f;
+constexpr float kTrackWidth = 3.0f;
+constexpr float kPointerWidth = 2.2f;
 // A tick counts as reached when the value is within this share of the travel below it, so
 // a value exactly on a tick lights it despite rounding.
-constexpr float tickReachTolerance = 0.001f;
+constexpr float kTickReachTolerance = 0.001f;
 
 // The point at `radius` from `centre` along `angle` (clockwise from twelve o'clock, as the
 // framework's arcs measure it).
@@ -53,21 +53,21 @@ void CorvelLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int wi
 
   // The scale.
   if (outer > tickInnerInset) {
-    for (int j = 0; j < tickCount; ++j) {
-      const float share = static_cast<float>(j) / static_cast<float>(tickCount - 1);
+    for (int j = 0; j < kTickCount; ++j) {
+      const float share = static_cast<float>(j) / static_cast<float>(kTickCount - 1);
       const float angle = startAngle + share * span;
-      const bool lit = enabled && share <= position + tickReachTolerance;
+      const bool lit = enabled && share <= position + kTickReachTolerance;
       g.setColour(lit ? theme::accent.withMultipliedAlpha(0.9f) : theme::borderStrong);
       g.drawLine({pointAt(centre, outer - tickInnerInset, angle),
-                  pointAt(centre, outer - tickOuterInset, angle)},
-                 tickWidth);
+                  pointAt(centre, outer - kTickOuterInset, angle)},
+                 kTickWidth);
     }
   }
 
   // The track, and the value arc on it from zero (ranges spanning zero) or from the start.
-  const float trackRadius = outer - trackInset;
+  const float trackRadius = outer - kTrackInset;
   if (trackRadius > 0.0f) {
-    const juce::PathStrokeType stroke(trackWidth, juce::PathStrokeType::curved,
+    const juce::PathStrokeType stroke(kTrackWidth, juce::PathStrokeType::curved,
                                       juce::PathStrokeType::rounded);
     juce::Path track;
     track.addCentredArc(centre.x, centre.y, trackRadius, trackRadius, 0.0f, startAngle, endAngle,
@@ -88,7 +88,7 @@ void CorvelLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int wi
     }
   }
 
-  const float dome = outer - domeInset;
+  const float dome = outer - kDomeInset;
   if (dome <= 0.0f)
     return;
 
@@ -113,7 +113,7 @@ void CorvelLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int wi
   // The pointer from a third of the dome out to just inside its edge.
   g.setColour(enabled ? juce::Colour(ivory) : theme::textDisabled);
   g.drawLine({pointAt(centre, 0.35f * dome, valueAngle), pointAt(centre, dome - 2.5f, valueAngle)},
-             pointerWidth);
+             kPointerWidth);
 }
 
 juce::Label* CorvelLookAndFeel::createSliderTextBox(juce::Slider& slider) {

@@ -70,7 +70,7 @@ InstrumentView::InstrumentView(PianoControl& control)
   distanceParameter = parameters.getParameter(paramId::micDistance);
   jassert(lidParameter != nullptr && positionParameter != nullptr && distanceParameter != nullptr);
   lidOpen = lidState() > 0;
-  openness = lidOpenness[static_cast<std::size_t>(lidState())];
+  openness = kLidOpenness[static_cast<std::size_t>(lidState())];
 
   positionAttachment =
       std::make_unique<juce::ParameterAttachment>(*positionParameter, [this](float value) {
@@ -292,7 +292,7 @@ void InstrumentView::refresh(bool immediate) {
 
   const int lid = lidState();
   lidOpen = lid > 0;
-  const float target = lidOpenness[static_cast<std::size_t>(lid)];
+  const float target = kLidOpenness[static_cast<std::size_t>(lid)];
   if (immediate) {
     changed = changed || openness != target;
     openness = target;

@@ -21,7 +21,7 @@ namespace norva::piano::ui {
 class InstrumentView : public juce::Component, public juce::TooltipClient {
 public:
   // Openness of the lid for each `lid` choice: closed, half open, open.
-  static constexpr std::array<float, 3> lidOpenness{0.0f, 0.55f, 1.0f};
+  static constexpr std::array<float, 3> kLidOpenness{0.0f, 0.55f, 1.0f};
   // Refresh rate of the activity display while on screen, ticks per second.
   static constexpr int kTickHz = 30;
 

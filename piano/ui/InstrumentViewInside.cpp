@@ -33,10 +33,10 @@ std::pair<juce::Point<float>, juce::Point<float>> stringAxes(juce::Point<float> 
 // polygon (much cheaper to fill than a general stroke).
 juce::Path ribbon(juce::Point<float> start, juce::Point<float> control, juce::Point<float> end,
                   float width) {
-  constexpr int segments = 10; // enough for the gentle bow of a string
-  std::array<juce::Point<float>, segments + 1> left, right;
-  for (int i = 0; i <= segments; ++i) {
-    const float t = static_cast<float>(i) / segments;
+  constexpr int kSegments = 10; // enough for the gentle bow of a string
+  std::array<juce::Point<float>, kSegments + 1> left, right;
+  for (int i = 0; i <= kSegments; ++i) {
+    const float t = static_cast<float>(i) / kSegments;
     const float u = 1.0f - t;
     const auto point = start * (u * u) + control * (2.0f * u * t) + end * (t * t);
     auto tangent = (control - start) * u + (end - control) * t;
@@ -46,11 +46,11 @@ juce::Path ribbon(juce::Point<float> start, juce::Point<float> control, juce::Po
     right[static_cast<std::size_t>(i)] = point - normal * (0.5f * width);
   }
   juce::Path path;
-  path.preallocateSpace(3 * (2 * segments + 3));
+  path.preallocateSpace(3 * (2 * kSegments + 3));
   path.startNewSubPath(left[0]);
-  for (int i = 1; i <= segments; ++i)
+  for (int i = 1; i <= kSegments; ++i)
     path.lineTo(left[static_cast<std::size_t>(i)]);
-  for (int i = segments; i >= 0; --i)
+  for (int i = kSegments; i >= 0; --i)
     path.lineTo(right[static_cast<std::size_t>(i)]);
   path.closeSubPath();
   return path;

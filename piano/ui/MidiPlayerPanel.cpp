@@ -15,15 +15,15 @@ namespace {
 namespace theme = foundation::ui::theme;
 using foundation::ui::IconButton;
 
-constexpr int iconSize = 26;
-constexpr int rowHeight = 34;    // each of the two bars
-constexpr int libraryArea = 176; // the library list's area below the bars, at most
-constexpr int columnWidth = 30;  // the library's button column
-constexpr int fontHeight = 13;
+constexpr int kIconSize = 26;
+constexpr int kRowHeight = 34;    // each of the two bars
+constexpr int kLibraryArea = 176; // the library list's area below the bars, at most
+constexpr int kColumnWidth = 30;  // the library's button column
+constexpr int kFontHeight = 13;
 
-// Places a square button of iconSize centred in a slot.
+// Places a square button of kIconSize centred in a slot.
 void placeIcon(juce::Component& button, juce::Rectangle<int> slot) {
-  button.setBounds(slot.withSizeKeepingCentre(iconSize, iconSize));
+  button.setBounds(slot.withSizeKeepingCentre(kIconSize, kIconSize));
 }
 
 juce::String failureText(const juce::File& file, const foundation::core::Error& error) {
@@ -54,7 +54,7 @@ MidiPlayerPanel::MidiPlayerPanel(PianoControl& control)
       positionSlider(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox),
       speedSlider(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox),
       metronomeSlider(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox),
-      clock(*this, refreshHz, [this] { poll(); }) {
+      clock(*this, kRefreshHz, [this] { poll(); }) {
   const PlayerState player = instrument.getPlayerState();
 
   previousButton.onClick = [this] { previousPiece(); };
@@ -137,7 +137,7 @@ void MidiPlayerPanel::styleLabel(juce::Label& label, juce::Colour colour,
                                  juce::Justification justification) {
   label.setColour(juce::Label::textColourId, colour);
   label.setJustificationType(justification);
-  label.setFont(foundation::compat::font(static_cast<float>(fontHeight)));
+  label.setFont(foundation::compat::font(static_cast<float>(kFontHeight)));
   label.setMinimumHorizontalScale(1.0f);
   // Narrow side borders: "100 % · 120 BPM" fits its 104 pixels on one line.
   label.setBorderSize(juce::BorderSize<int>(0, 2, 0, 2));
@@ -145,7 +145,7 @@ void MidiPlayerPanel::styleLabel(juce::Label& label, juce::Colour colour,
 }
 
 int MidiPlayerPanel::getPreferredHeight() const noexcept {
-  return libraryOpen ? openHeight : closedHeight;
+  return libraryOpen ? kOpenHeight : kClosedHeight;
 }
 
 void MidiPlayerPanel::setLibraryOpen(bool open) {
@@ -429,7 +429,7 @@ void MidiPlayerPanel::paintListBoxItem(int row, juce::Graphics& g, int width, in
   if (selected)
     g.fillAll(theme::accentSoft);
   const auto& file = songs[row];
-  g.setFont(foundation::compat::font(static_cast<float>(fontHeight)));
+  g.setFont(foundation::compat::font(static_cast<float>(kFontHeight)));
   const int split = width * 3 / 5;
   g.setColour(row == currentRow() ? theme::accent : theme::textPrimary);
   g.drawText(file.getFileNameWithoutExtension(), 8, 0, split - 8, height,
@@ -494,31 +494,31 @@ void MidiPlayerPanel::resized() {
   const int inner = std::max(0, getWidth() - 32);
 
   // Transport row: buttons from the left, the library toggle at the right end.
-  juce::Rectangle<int> row(16, 4, inner, rowHeight - 4);
+  juce::Rectangle<int> row(16, 4, inner, kRowHeight - 4);
   const auto slot = [&row](int width) {
     return row.removeFromLeft(std::min(width, row.getWidth()));
   };
-  placeIcon(previousButton, slot(iconSize));
-  const auto playSlot = slot(iconSize);
+  placeIcon(previousButton, slot(kIconSize));
+  const auto playSlot = slot(kIconSize);
   placeIcon(playButton, playSlot);
   placeIcon(pauseButton, playSlot);
-  placeIcon(stopButton, slot(iconSize));
-  placeIcon(nextButton, slot(iconSize));
+  placeIcon(stopButton, slot(kIconSize));
+  placeIcon(nextButton, slot(kIconSize));
   slot(4);
-  placeIcon(repeatButton, slot(iconSize));
+  placeIcon(repeatButton, slot(kIconSize));
   slot(8);
-  placeIcon(libraryButton, row.removeFromRight(std::min(iconSize, row.getWidth())));
+  placeIcon(libraryButton, row.removeFromRight(std::min(kIconSize, row.getWidth())));
   row.removeFromRight(std::min(8, row.getWidth()));
   title.setBounds(row);
 
   // Position row: time and position from the left, tempo and metronome from the right.
-  row = juce::Rectangle<int>(16, rowHeight, inner, rowHeight - 4);
+  row = juce::Rectangle<int>(16, kRowHeight, inner, kRowHeight - 4);
   const auto right = [&row](int width) {
     return row.removeFromRight(std::min(width, row.getWidth()));
   };
   time.setBounds(slot(92));
   metronomeSlider.setBounds(right(64));
-  placeIcon(metronomeButton, right(iconSize));
+  placeIcon(metronomeButton, right(kIconSize));
   right(8);
   tempoValue.setBounds(right(104));
   speedSlider.setBounds(right(120));
@@ -532,12 +532,13 @@ void MidiPlayerPanel::resized() {
        std::initializer_list<juce::Component*>{&list, &addButton, &foldersButton, &removeButton})
     part->setVisible(open);
   hint.setVisible(open && instrument.getLibrarySongs().isEmpty());
-  auto area = juce::Rectangle<int>(
-      16, closedHeight, inner, std::max(0, std::min(getHeight() - closedHeight, libraryArea) - 8));
-  auto column = area.removeFromRight(std::min(columnWidth, area.getWidth()));
+  auto area =
+      juce::Rectangle<int>(16, kClosedHeight, inner,
+                           std::max(0, std::min(getHeight() - kClosedHeight, kLibraryArea) - 8));
+  auto column = area.removeFromRight(std::min(kColumnWidth, area.getWidth()));
   for (auto* button : {&addButton, &foldersButton, &removeButton}) {
-    auto cell = column.removeFromTop(std::min(columnWidth, column.getHeight()));
-    button->setBounds(cell.withSizeKeepingCentre(iconSize, iconSize));
+    auto cell = column.removeFromTop(std::min(kColumnWidth, column.getHeight()));
+    button->setBounds(cell.withSizeKeepingCentre(kIconSize, kIconSize));
   }
   list.setBounds(area);
   hint.setBounds(area.reduced(16));

@@ -20,11 +20,11 @@ class MidiPlayerPanel : public juce::Component,
                         public juce::ListBoxModel {
 public:
   // Height with the library closed: the transport row and the position row, pixels.
-  static constexpr int closedHeight = 68;
+  static constexpr int kClosedHeight = 68;
   // Height with the library open.
-  static constexpr int openHeight = 244;
+  static constexpr int kOpenHeight = 244;
   // Polls of the player per second.
-  static constexpr int refreshHz = 15;
+  static constexpr int kRefreshHz = 15;
 
   // Called after the preferred height changed; set by the editor.
   std::function<void()> onSizeChange;

@@ -16,11 +16,11 @@ namespace {
 namespace theme = foundation::ui::theme;
 using foundation::i18n::Language;
 
-constexpr int languageButtonWidth = 34;
-constexpr int languageButtonHeight = 22;
-constexpr int transposeWidth = 172;
-constexpr int presetBarWidth = 300;
-constexpr int presetBarHeight = 26;
+constexpr int kLanguageButtonWidth = 34;
+constexpr int kLanguageButtonHeight = 22;
+constexpr int kTransposeWidth = 172;
+constexpr int kPresetBarWidth = 300;
+constexpr int kPresetBarHeight = 26;
 
 juce::RangedAudioParameter& parameterOf(PianoControl& control, const char* id) {
   auto* parameter = control.getParameterState().getParameter(id);
@@ -42,7 +42,7 @@ PianoEditor::PianoEditor(PianoControl& control)
     : juce::AudioProcessorEditor(control.getParameterState().processor), instrument(control),
       presetBar(control.getPresetManager()), transpose(parameterOf(control, paramId::transpose)),
       ownsTooltips(juce::JUCEApplicationBase::isStandaloneApp()),
-      clock(*this, modelPollHz, [this] { poll(); }) {
+      clock(*this, kModelPollHz, [this] { poll(); }) {
   setLookAndFeel(&lookAndFeel);
   title.setText("Norva Corvel", juce::dontSendNotification);
   title.setFont(foundation::compat::font(16.0f, true));
@@ -51,10 +51,10 @@ PianoEditor::PianoEditor(PianoControl& control)
   title.setJustificationType(juce::Justification::centredLeft);
 
   scroller.setScrollBarsShown(true, false);
-  scroller.setScrollBarThickness(scrollBarThickness);
+  scroller.setScrollBarThickness(kScrollBarThickness);
 
   for (size_t i = 0; i < languageButtons.size(); ++i) {
-    const Language language = foundation::i18n::allLanguages[i];
+    const Language language = foundation::i18n::kAllLanguages[i];
     auto button =
         std::make_unique<juce::TextButton>(foundation::i18n::toCode(language).toUpperCase());
     button->setTooltip(foundation::i18n::nativeName(language));
@@ -105,7 +105,7 @@ void PianoEditor::poll() {
 
 void PianoEditor::mouseEnter(const juce::MouseEvent&) {
   if (ownsTooltips && tooltips == nullptr)
-    tooltips = std::make_unique<juce::TooltipWindow>(this, tooltipDelayMs);
+    tooltips = std::make_unique<juce::TooltipWindow>(this, kTooltipDelayMs);
 }
 
 void PianoEditor::mouseExit(const juce::MouseEvent&) {
@@ -138,7 +138,7 @@ void PianoEditor::languageChanged() {
   const Language resolved =
       LanguageSetting(SharedSettings(SharedSettings::defaultFile())).resolve();
   for (size_t i = 0; i < languageButtons.size(); ++i)
-    languageButtons[i]->setToggleState(allLanguages[i] == resolved, juce::dontSendNotification);
+    languageButtons[i]->setToggleState(kAllLanguages[i] == resolved, juce::dontSendNotification);
 
   transpose.languageChanged();
   presetBar.languageChanged();
@@ -216,7 +216,7 @@ void PianoEditor::setMaximumHeight(int height) {
 void PianoEditor::updateSize() {
   if (panelView == nullptr || playerPanel == nullptr)
     return;
-  const int top = playerPanel->getPreferredHeight() + headerHeight;
+  const int top = playerPanel->getPreferredHeight() + kHeaderHeight;
   const int wanted = panelView->getPreferredHeight() + top;
   int limit = wanted;
   if (maximumHeight > 0) {
@@ -226,10 +226,10 @@ void PianoEditor::updateSize() {
     const auto* display =
         isShowing() ? displays.getDisplayForRect(getScreenBounds()) : displays.getPrimaryDisplay();
     if (display != nullptr)
-      limit = static_cast<int>(display->userArea.getHeight() - screenMargin);
+      limit = static_cast<int>(display->userArea.getHeight() - kScreenMargin);
   }
-  const int height = std::max(top + minimumViewHeight, std::min(wanted, limit));
-  const int panelWidth = std::max(panelView->getPreferredWidth(), minimumPanelWidth);
+  const int height = std::max(top + kMinimumViewHeight, std::min(wanted, limit));
+  const int panelWidth = std::max(panelView->getPreferredWidth(), kMinimumPanelWidth);
   panelView->setSize(panelWidth, panelView->getPreferredHeight());
   const int width = panelWidth + (height < wanted ? scroller.getScrollBarThickness() : 0);
   setSize(width, height);
@@ -248,21 +248,21 @@ void PianoEditor::filesDropped(const juce::StringArray& files, int x, int y) {
 void PianoEditor::resized() {
   const int w = getWidth();
   const int h = getHeight();
-  const int hh = std::clamp(h, 0, headerHeight);
+  const int hh = std::clamp(h, 0, kHeaderHeight);
   juce::Rectangle<int> header(16, 0, std::max(w - 32, 0), hh);
 
   title.setBounds(header.removeFromLeft(std::min(header.getWidth(), 100)));
   for (size_t i = languageButtons.size(); i-- > 0;) {
-    const auto slot = header.removeFromRight(std::min(header.getWidth(), languageButtonWidth));
+    const auto slot = header.removeFromRight(std::min(header.getWidth(), kLanguageButtonWidth));
     languageButtons[i]->setBounds(
-        slot.withSizeKeepingCentre(languageButtonWidth, languageButtonHeight));
+        slot.withSizeKeepingCentre(kLanguageButtonWidth, kLanguageButtonHeight));
   }
   header.removeFromRight(std::min(header.getWidth(), 8));
-  transpose.setBounds(header.removeFromRight(std::min(header.getWidth(), transposeWidth)));
+  transpose.setBounds(header.removeFromRight(std::min(header.getWidth(), kTransposeWidth)));
   header.removeFromLeft(std::min(header.getWidth(), 16));
   header.removeFromRight(std::min(header.getWidth(), 8));
   presetBar.setBounds(
-      header.withSizeKeepingCentre(std::min(header.getWidth(), presetBarWidth), presetBarHeight));
+      header.withSizeKeepingCentre(std::min(header.getWidth(), kPresetBarWidth), kPresetBarHeight));
 
   int y = hh;
   if (playerPanel != nullptr) {
@@ -275,7 +275,7 @@ void PianoEditor::resized() {
 
 void PianoEditor::paint(juce::Graphics& g) {
   g.fillAll(theme::backgroundBase);
-  const int hh = std::min(getHeight(), headerHeight);
+  const int hh = std::min(getHeight(), kHeaderHeight);
   g.setColour(theme::backgroundPanel);
   g.fillRect(0, 0, getWidth(), hh);
   g.setColour(theme::borderSubtle);

@@ -27,20 +27,20 @@ class PianoEditor : public juce::AudioProcessorEditor,
                     public juce::AsyncUpdater {
 public:
   // Height of the header, pixels.
-  static constexpr int headerHeight = 40;
+  static constexpr int kHeaderHeight = 40;
   // Narrowest panel; a narrower one is widened.
-  static constexpr int minimumPanelWidth = 760;
+  static constexpr int kMinimumPanelWidth = 760;
   // The panel area never shrinks below this, pixels.
-  static constexpr int minimumViewHeight = 240;
+  static constexpr int kMinimumViewHeight = 240;
   // Room left on the screen for the window's title and the desktop's bars, pixels.
-  static constexpr int screenMargin = 60;
+  static constexpr int kScreenMargin = 60;
   // Thickness of the panel's scroll bar, pixels.
-  static constexpr int scrollBarThickness = 12;
+  static constexpr int kScrollBarThickness = 12;
   // Delay before a tooltip shows in the standalone app, ms.
-  static constexpr int tooltipDelayMs = 700;
+  static constexpr int kTooltipDelayMs = 700;
   // How often a model change made on another thread (host automation) is looked for while the
   // window is on screen, Hz; the instrument's check of its responses rides along.
-  static constexpr int modelPollHz = 10;
+  static constexpr int kModelPollHz = 10;
 
   // The window of the instrument behind `control` (the processor that owns its parameter
   // state), sized to its panel and the screen.
@@ -119,7 +119,7 @@ private:
   TransposeControl transpose;
   std::unique_ptr<foundation::ui::PanelView> panelView;
   juce::Viewport scroller;
-  std::array<std::unique_ptr<juce::TextButton>, foundation::i18n::allLanguages.size()>
+  std::array<std::unique_ptr<juce::TextButton>, foundation::i18n::kAllLanguages.size()>
       languageButtons;
   int maximumHeight = 0;
   int rebuilds = 0;

@@ -15,8 +15,8 @@ using foundation::ui::ControlKind;
 using foundation::ui::Section;
 
 // Height of the instrument picture's area: the upright is shorter than the grands.
-constexpr int32_t uprightPictureHeight = 360;
-constexpr int32_t grandPictureHeight = 410;
+constexpr int32_t kUprightPictureHeight = 360;
+constexpr int32_t kGrandPictureHeight = 410;
 
 // The panel's sections in order, each with its English title.
 struct SectionTitle {
@@ -72,8 +72,8 @@ foundation::ui::PanelDescription describePianoPanel(PianoControl& control) {
   instrument.title = juce::translate("Instrument");
   instrument.customComponent = [&control] { return std::make_unique<InstrumentView>(control); };
   instrument.customHeight = control.getBoards()[control.getEffectiveModel()].upright
-                                ? uprightPictureHeight
-                                : grandPictureHeight;
+                                ? kUprightPictureHeight
+                                : kGrandPictureHeight;
   panel.sections.push_back(std::move(instrument));
 
   // The sections are made anew on every call, so the panel follows the current language.

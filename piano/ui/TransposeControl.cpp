@@ -61,11 +61,11 @@ void TransposeControl::resized() {
   auto area = getLocalBounds();
   const auto place = [&area](juce::Component& part, int slotWidth, int width) {
     const auto slot = area.removeFromRight(std::min(slotWidth, area.getWidth()));
-    part.setBounds(slot.withSizeKeepingCentre(width, buttonSize));
+    part.setBounds(slot.withSizeKeepingCentre(width, kButtonSize));
   };
-  place(upButton, buttonSize, buttonSize);
-  place(valueButton, valueWidth, valueWidth);
-  place(downButton, buttonSize, buttonSize);
+  place(upButton, kButtonSize, kButtonSize);
+  place(valueButton, kValueWidth, kValueWidth);
+  place(downButton, kButtonSize, kButtonSize);
   area.removeFromRight(std::min(4, area.getWidth()));
   caption.setBounds(area);
 }

@@ -12,9 +12,9 @@ namespace norva::piano::ui {
 class TransposeControl : public juce::Component {
 public:
   // Size of the step buttons, pixels.
-  static constexpr int buttonSize = 22;
+  static constexpr int kButtonSize = 22;
   // Width of the value button, pixels.
-  static constexpr int valueWidth = 38;
+  static constexpr int kValueWidth = 38;
 
   // A control of `parameter` (the `transpose` parameter), which must outlive it.
   explicit TransposeControl(juce::RangedAudioParameter& parameter);

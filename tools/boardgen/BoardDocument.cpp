@@ -12,10 +12,10 @@ namespace norva::boardgen {
 namespace {
 
 // Significant digits: seven for values the document gives as stated (frequencies, Q,
-// distances, calibration), six for the generated shapes, weights and positions (the
+// distances, calibration), six for the kGenerated shapes, weights and positions (the
 // precision of the floats they are read into).
-constexpr int exact = 7;
-constexpr int generated = 6;
+constexpr int kExact = 7;
+constexpr int kGenerated = 6;
 
 std::string number(double value, int digits) {
   if (!std::isfinite(value))
@@ -43,8 +43,8 @@ std::string intList(const std::vector<int>& values) {
 std::string points(const std::vector<Point>& values) {
   std::string text = "[";
   for (std::size_t i = 0; i < values.size(); ++i)
-    text += (i ? ", [" : "[") + number(values[i].x, generated) + ", " +
-            number(values[i].y, generated) + "]";
+    text += (i ? ", [" : "[") + number(values[i].x, kGenerated) + ", " +
+            number(values[i].y, kGenerated) + "]";
   return text + "]";
 }
 
@@ -69,10 +69,10 @@ struct ObjectWriter {
 };
 
 std::string microphoneEntry(const ModelSpec& spec, const MicrophoneDistance& d) {
-  std::string text = "{\"distance\": " + number(d.distance, exact);
+  std::string text = "{\"distance\": " + number(d.distance, kExact);
   if (spec.hasLid)
-    text += ", \"lidDistance\": " + number(d.lidDistance, exact) +
-            ", \"lidReflection\": " + number(spec.lidReflection, exact);
+    text += ", \"lidDistance\": " + number(d.lidDistance, kExact) +
+            ", \"lidReflection\": " + number(spec.lidReflection, kExact);
   return text + "}";
 }
 
@@ -99,8 +99,8 @@ std::string radiation(const GeneratedBoard& board) {
     text += "    \"" + std::string(sets[set]) + "\": {\n";
     for (std::size_t side = 0; side < 2; ++side) {
       text += "      \"" + std::string(sides[side]) + "\": {\n";
-      text += "        \"re\": " + list(board.radiation[set][side][0], generated) + ",\n";
-      text += "        \"im\": " + list(board.radiation[set][side][1], generated) + "\n";
+      text += "        \"re\": " + list(board.radiation[set][side][0], kGenerated) + ",\n";
+      text += "        \"im\": " + list(board.radiation[set][side][1], kGenerated) + "\n";
       text += side == 0 ? "      },\n" : "      }\n";
     }
     text += set == 0 ? "    },\n" : "    }\n";
@@ -122,11 +122,11 @@ std::string calibration(const ModelSpec& spec) {
                              "      \"fundamental\": [1.0, 1.0, 1.0, 1.5, 2.2, 1.4, 1.0, 1.0],\n"
                              "      \"perPartial\": 0.0,\n      \"partialLimit\": 8.0,\n"
                              "      \"individuality\": 0.35\n    }");
-  c.member("keyLevel", "{\n      \"notes\": " + list(notes, exact) +
-                           ",\n      \"modalDb\": " + list(levels, exact) +
-                           ",\n      \"zoneDb\": " + list(levels, exact) + "\n    }");
-  c.member("partials", "{\n      \"notes\": " + list(notes, exact) + ",\n      \"db\": " +
-                           rows(partialLevelsDb(spec.kind), exact, "      ") + "\n    }");
+  c.member("keyLevel", "{\n      \"notes\": " + list(notes, kExact) +
+                           ",\n      \"modalDb\": " + list(levels, kExact) +
+                           ",\n      \"zoneDb\": " + list(levels, kExact) + "\n    }");
+  c.member("partials", "{\n      \"notes\": " + list(notes, kExact) + ",\n      \"db\": " +
+                           rows(partialLevelsDb(spec.kind), kExact, "      ") + "\n    }");
   c.member("stringLoad", "0.3");
   c.member("surfaceMass", "3.5");
   c.member("zoneDb", "[0, 0, 0, 0]");
@@ -169,37 +169,37 @@ std::string boardDocument(const ModelSpec& spec, const GeneratedBoard& board) {
   d.member("version", "1");
   d.member("id", "\"" + spec.id + "\"");
   d.member("gridMeters", "0.02");
-  d.member("shellHz", number(spec.shellHz, exact));
-  d.member("crossoverHz", number(spec.crossoverHz, exact));
-  d.member("frequencyHz", list(board.frequencyHz, exact));
-  d.member("q", list(board.q, exact));
+  d.member("shellHz", number(spec.shellHz, kExact));
+  d.member("crossoverHz", number(spec.crossoverHz, kExact));
+  d.member("frequencyHz", list(board.frequencyHz, kExact));
+  d.member("q", list(board.q, kExact));
   d.member("portKeys", intList(std::vector<int>(spec.portKeys.begin(), spec.portKeys.end())));
   d.member("portShape",
            rows(std::vector<std::vector<double>>(board.portShape.begin(), board.portShape.end()),
-                generated, "  "));
+                kGenerated, "  "));
   std::string ports = "[";
   for (std::size_t k = 0; k < board.keyPorts.size(); ++k) {
     const KeyPortEntry& e = board.keyPorts[k];
     ports += (k ? ", [" : "[") + std::to_string(e.lower) + ", " + std::to_string(e.upper) + ", " +
-             number(e.blend, generated) + "]";
+             number(e.blend, kGenerated) + "]";
   }
   d.member("keyPorts", ports + "]");
-  d.member("keyShape", rows(board.keyShape, generated, "  "));
+  d.member("keyShape", rows(board.keyShape, kGenerated, "  "));
   d.member("keyMobilityHigh",
            list(std::vector<double>(board.keyMobilityHigh.begin(), board.keyMobilityHigh.end()),
-                generated));
+                kGenerated));
   d.member("keyStringLength",
            list(std::vector<double>(board.strings.length.begin(), board.strings.length.end()),
-                generated));
+                kGenerated));
   d.member("keyPosition",
            points(std::vector<Point>(board.strings.end.begin(), board.strings.end.end())));
   d.member("radiation", radiation(board));
   d.member("zones", zones(spec));
   d.member("knockShape",
            rows(std::vector<std::vector<double>>(board.knockShape.begin(), board.knockShape.end()),
-                generated, "  "));
-  d.member("frame", "{\"frequencyHz\": " + list(board.frameHz, exact) +
-                        ", \"q\": " + number(spec.frameQ, exact) + "}");
+                kGenerated, "  "));
+  d.member("frame", "{\"frequencyHz\": " + list(board.frameHz, kExact) +
+                        ", \"q\": " + number(spec.frameQ, kExact) + "}");
   d.member("calibration", calibration(spec));
   std::string view = "{\n";
   ObjectWriter v{view, "    "};
@@ -209,7 +209,7 @@ std::string boardDocument(const ModelSpec& spec, const GeneratedBoard& board) {
            points(std::vector<Point>(board.strings.start.begin(), board.strings.start.end())));
   v.member("bridgeFirstKey", intList(spec.bridgeFirstKey));
   v.member("bridgeLastKey", intList(spec.bridgeLastKey));
-  v.member("frameBarMeters", list(spec.frameBarMeters, exact));
+  v.member("frameBarMeters", list(spec.frameBarMeters, kExact));
   d.member("view", view + "\n  }");
   return out + "\n}\n";
 }

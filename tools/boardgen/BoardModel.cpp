@@ -20,12 +20,12 @@ constexpr double gridSpacing = 0.02;  // m, the board's discretisation
 constexpr double pieceLength = 0.005; // m, sampling step of ribs and bridges
 // Width of board that a bridge stiffens and that counts as the flange of a rib or bridge:
 // about half a bending wavelength of the board near the top of the modal range.
-constexpr double stiffenedWidth = 0.1;
+constexpr double kStiffenedWidth = 0.1;
 // Loss factors: the board's internal damping (spruce along and across the grain, with its
 // varnish, about 0.006 to 0.02) and the share of bending energy the heavy glued rim takes
 // from every wave that hits it.
-constexpr double internalLoss = 0.01;
-constexpr double rimAbsorption = 0.1;
+constexpr double kInternalLoss = 0.01;
+constexpr double kRimAbsorption = 0.1;
 
 Point operator+(Point a, Point b) {
   return {a.x + b.x, a.y + b.y};
@@ -82,8 +82,8 @@ Section bridgeSection(const ModelSpec& spec, double keyIndex) {
 }
 
 double bridgeStiffness(const ModelSpec& spec, Section section, Point tangent, Point grain) {
-  return gluedBeamStiffness(materials::mapleModulus, section,
-                            inPlaneModulus(materials::spruce, dot(tangent, grain)), stiffenedWidth,
+  return gluedBeamStiffness(materials::kMapleModulus, section,
+                            inPlaneModulus(materials::spruce, dot(tangent, grain)), kStiffenedWidth,
                             spec.boardThickness);
 }
 
@@ -133,7 +133,7 @@ std::vector<BeamPiece> bridgePieces(const ModelSpec& spec, const StringLayout& s
         const double piece = length / count;
         pieces.push_back({a + t * Point{c.x - a.x, c.y - a.y}, tangent,
                           bridgeStiffness(spec, section, tangent, grain) * piece,
-                          materials::mapleDensity * section.width * section.height * piece});
+                          materials::kMapleDensity * section.width * section.height * piece});
       }
     }
   }
@@ -151,20 +151,21 @@ double highMobility(const ModelSpec& spec, const StringLayout& strings, int key,
   const Point tangent = bridgeTangent(spec, strings, key);
   const Section section = bridgeSection(spec, key);
 
-  const double bridge = bridgeStiffness(spec, section, tangent, grain) / stiffenedWidth;
+  const double bridge = bridgeStiffness(spec, section, tangent, grain) / kStiffenedWidth;
   const double along = dot(tangent, grain);
   const double crossing = dot(tangent, across);
   const double position = dot(Point{p.x - centre.x, p.y - centre.y}, grain);
   double ribWindow = 0;
   for (double offset : ribs)
-    ribWindow += std::max(0.0, 1.0 - std::abs(position - offset) / stiffenedWidth) / stiffenedWidth;
+    ribWindow +=
+        std::max(0.0, 1.0 - std::abs(position - offset) / kStiffenedWidth) / kStiffenedWidth;
 
   const double stiffAlong = plate.alongGrain + bridge * along * along;
   const double stiffAcross =
       plate.acrossGrain + ribStiffness(spec) * ribWindow + bridge * crossing * crossing;
   const double massPerArea =
       materials::spruce.density * spec.boardThickness +
-      materials::mapleDensity * section.width * section.height / stiffenedWidth +
+      materials::kMapleDensity * section.width * section.height / kStiffenedWidth +
       materials::spruce.density * spec.rib.width * spec.rib.height * ribWindow;
   return 1.0 / (8.0 * std::sqrt(std::sqrt(stiffAlong * stiffAcross) * massPerArea));
 }
@@ -180,7 +181,7 @@ double rimLossFactor(const ModelSpec& spec, double omega) {
       materials::spruce.density *
       (spec.boardThickness + spec.rib.width * spec.rib.height / spec.ribSpacing);
   const double groupSpeed = 2.0 * std::pow(omega * omega * stiffness / massPerArea, 0.25);
-  return rimAbsorption * groupSpeed * polygonPerimeter(spec.outline) /
+  return kRimAbsorption * groupSpeed * polygonPerimeter(spec.outline) /
          (pi * omega * polygonArea(spec.outline));
 }
 
@@ -194,7 +195,7 @@ std::pair<int, int> zoneKeys(const ModelSpec& spec, std::size_t z) {
 std::vector<double> knockShape(const ModelSpec& spec, const StringLayout& strings,
                                const PlateGrid& grid, const PlateModes& modes, std::size_t z) {
   const auto [firstNote, lastNote] = zoneKeys(spec, z);
-  const double halfPitch = 0.5 * (spec.lastStringX - spec.firstStringX) / (keyCount - 1.0);
+  const double halfPitch = 0.5 * (spec.lastStringX - spec.firstStringX) / (kKeyCount - 1.0);
   const double left = strings.start[static_cast<std::size_t>(firstNote - 21)].x - halfPitch;
   const double right = strings.start[static_cast<std::size_t>(lastNote - 21)].x + halfPitch;
   std::vector<Eigen::Index> nodes;
@@ -232,9 +233,9 @@ std::vector<double> mapLogRange(const std::vector<double>& values, double first,
   return mapped;
 }
 
-std::array<KeyPortEntry, keyCount> keyPortsFor(const std::array<int, 12>& portKeys) {
-  std::array<KeyPortEntry, keyCount> entries{};
-  for (int k = 0; k < keyCount; ++k) {
+std::array<KeyPortEntry, kKeyCount> keyPortsFor(const std::array<int, 12>& portKeys) {
+  std::array<KeyPortEntry, kKeyCount> entries{};
+  for (int k = 0; k < kKeyCount; ++k) {
     const int note = k + 21;
     KeyPortEntry& entry = entries[static_cast<std::size_t>(k)];
     for (int i = 0; i < 12; ++i) {
@@ -258,14 +259,14 @@ std::vector<double> frameResonances(const ModelSpec& spec) {
   // Each bar of the frame bends freely in and out of the frame's plane (a free-free beam:
   // f = (beta L)^2 / (2 pi L^2) * sqrt(E I / (rho A)), with sqrt(I / A) = depth / sqrt(12)).
   // Bars are 70 mm deep in the plane and 35 mm thick across it.
-  constexpr double betaL[] = {4.730041,  7.853205,  10.995608, 14.137165,
-                              17.278760, 20.420352, 23.561945, 26.703538};
-  constexpr double depths[] = {0.070, 0.035};
-  const double waveSpeed = std::sqrt(materials::ironModulus / materials::ironDensity);
+  constexpr double kBetaL[] = {4.730041,  7.853205,  10.995608, 14.137165,
+                               17.278760, 20.420352, 23.561945, 26.703538};
+  constexpr double kDepths[] = {0.070, 0.035};
+  const double waveSpeed = std::sqrt(materials::kIronModulus / materials::kIronDensity);
   std::vector<double> raw;
   for (double length : spec.frameBarMeters)
-    for (double depth : depths)
-      for (double b : betaL)
+    for (double depth : kDepths)
+      for (double b : kBetaL)
         raw.push_back(b * b / (2.0 * pi * length * length) * waveSpeed * depth / std::sqrt(12.0));
   std::sort(raw.begin(), raw.end());
   raw.resize(static_cast<std::size_t>(spec.frameModeCount));
@@ -296,7 +297,7 @@ GeneratedBoard buildBoard(const ModelSpec& spec) {
   std::vector<double> rawQ;
   for (std::size_t m = 0; m < n; ++m) {
     const double omega = 2.0 * pi * board.frequencyHz[m];
-    const double loss = internalLoss + radiationLossFactor(grid, modes.shape[m], omega) +
+    const double loss = kInternalLoss + radiationLossFactor(grid, modes.shape[m], omega) +
                         rimLossFactor(spec, omega);
     rawQ.push_back(1.0 / loss);
   }
@@ -304,8 +305,8 @@ GeneratedBoard buildBoard(const ModelSpec& spec) {
   board.rawLowestQ = *std::min_element(rawQ.begin(), rawQ.end());
   board.rawHighestQ = *std::max_element(rawQ.begin(), rawQ.end());
 
-  board.keyShape.assign(keyCount, std::vector<double>(n));
-  for (int k = 0; k < keyCount; ++k) {
+  board.keyShape.assign(kKeyCount, std::vector<double>(n));
+  for (int k = 0; k < kKeyCount; ++k) {
     for (std::size_t m = 0; m < n; ++m)
       board.keyShape[static_cast<std::size_t>(k)][m] =
           shapeAt(grid, modes.shape[m], board.strings.end[static_cast<std::size_t>(k)]);

@@ -18,13 +18,13 @@ struct KeyPortEntry {
 
 // Everything the generator computes for one model.
 struct GeneratedBoard {
-  std::vector<double> frequencyHz;                // N, ascending
-  std::vector<double> q;                          // N
-  std::vector<std::vector<double>> keyShape;      // 88 x N, 1/sqrt(kg)
-  std::array<std::vector<double>, 12> portShape;  // 12 x N, rows of keyShape
-  std::array<KeyPortEntry, keyCount> keyPorts{};  // from the port keys
-  std::array<double, keyCount> keyMobilityHigh{}; // m/(N s)
-  StringLayout strings;                           // string ends and lengths
+  std::vector<double> frequencyHz;                 // N, ascending
+  std::vector<double> q;                           // N
+  std::vector<std::vector<double>> keyShape;       // 88 x N, 1/sqrt(kg)
+  std::array<std::vector<double>, 12> portShape;   // 12 x N, rows of keyShape
+  std::array<KeyPortEntry, kKeyCount> keyPorts{};  // from the port keys
+  std::array<double, kKeyCount> keyMobilityHigh{}; // m/(N s)
+  StringLayout strings;                            // string ends and lengths
   // Radiation [close/far][left/right]: re and im per mode, Pa per unit modal displacement.
   std::array<std::array<std::array<std::vector<double>, 2>, 2>, 2> radiation;
   std::array<std::vector<double>, 4> knockShape; // 4 x N
@@ -47,7 +47,7 @@ GeneratedBoard buildBoard(const ModelSpec& spec);
 std::vector<double> mapLogRange(const std::vector<double>& values, double first, double last);
 
 // The port entries of every key from the twelve port keys.
-std::array<KeyPortEntry, keyCount> keyPortsFor(const std::array<int, 12>& portKeys);
+std::array<KeyPortEntry, kKeyCount> keyPortsFor(const std::array<int, 12>& portKeys);
 
 // Iron-frame resonances: bending modes of the frame's bars, mapped onto the model's range.
 std::vector<double> frameResonances(const ModelSpec& spec);

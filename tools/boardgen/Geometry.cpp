@@ -12,11 +12,11 @@ StringLayout layoutStrings(const ModelSpec& spec) {
   StringLayout layout;
   const piano::ScaleDesign& design = piano::scaleDesign(spec.kind);
   const double bassAngle = spec.bassAngleDegrees * std::numbers::pi / 180.0;
-  for (int k = 0; k < keyCount; ++k) {
+  for (int k = 0; k < kKeyCount; ++k) {
     const int note = k + 21;
     const double length = piano::computeNote(design, note, 440.0).length;
     const double x =
-        spec.firstStringX + (spec.lastStringX - spec.firstStringX) * k / (keyCount - 1.0);
+        spec.firstStringX + (spec.lastStringX - spec.firstStringX) * k / (kKeyCount - 1.0);
     const double angle = bridgeOf(spec, k) == 0 ? bassAngle : 0.0;
     const auto i = static_cast<std::size_t>(k);
     layout.length[i] = length;

@@ -8,13 +8,13 @@
 
 namespace norva::boardgen {
 
-constexpr int keyCount = 88;
+constexpr int kKeyCount = 88;
 
 // Where every key's strings run.
 struct StringLayout {
-  std::array<Point, keyCount> start{};   // keyboard end
-  std::array<Point, keyCount> end{};     // bridge end
-  std::array<double, keyCount> length{}; // m, speaking length from the note design
+  std::array<Point, kKeyCount> start{};   // keyboard end
+  std::array<Point, kKeyCount> end{};     // bridge end
+  std::array<double, kKeyCount> length{}; // m, speaking length from the note design
 };
 
 // The strings of a model: speaking lengths from the note design, keyboard ends evenly on

@@ -12,7 +12,7 @@ namespace {
 // direct string pair does not, hence the levels far below 0 dB. The treble sits lower than the
 // bass because its strings couple more strongly to the bridge (bridge-coupling factors up to
 // 2.2) and the default treble level adds 4 dB there.
-constexpr std::array<double, 88> smallGrandDb = {
+constexpr std::array<double, 88> kSmallGrandDb = {
     -35.3, -29.5, -26.6, -22.6, -22.9, -20.9, -23.1, -24.6, -25.3, -24.2, -24.8, -25.0, -27.5,
     -30.2, -31.5, -36.6, -34.7, -27.3, -24.4, -20.4, -16.4, -10.3, -11.9, -17.0, -20.5, -23.7,
     -24.1, -26.9, -28.7, -28.5, -23.7, -27.0, -28.1, -30.8, -25.3, -24.9, -16.1, -18.6, -19.2,
@@ -20,7 +20,7 @@ constexpr std::array<double, 88> smallGrandDb = {
     -25.5, -25.7, -26.1, -27.2, -26.6, -25.2, -24.7, -27.1, -26.0, -25.1, -24.1, -24.7, -23.1,
     -23.7, -26.2, -22.7, -22.7, -29.9, -34.0, -29.5, -30.9, -35.8, -37.5, -39.8, -34.1, -42.1,
     -40.6, -40.6, -39.5, -38.9, -44.3, -41.6, -41.5, -36.6, -37.6, -28.3};
-constexpr std::array<double, 88> uprightDb = {
+constexpr std::array<double, 88> kUprightDb = {
     -28.9, -23.7, -19.9, -18.0, -18.1, -18.1, -19.0, -19.1, -19.6, -20.7, -23.9, -25.9, -25.7,
     -28.2, -30.3, -40.1, -32.7, -28.5, -25.7, -20.9, -18.5, -17.6, -18.0, -19.2, -21.0, -22.7,
     -24.0, -25.7, -23.1, -25.3, -26.4, -26.8, -24.4, -28.2, -20.8, -17.8, -10.5, -12.0, -15.1,
@@ -28,7 +28,7 @@ constexpr std::array<double, 88> uprightDb = {
     -18.1, -18.8, -20.4, -18.9, -17.9, -17.2, -10.1, -9.0,  -15.4, -16.2, -17.7, -19.5, -23.1,
     -23.7, -26.0, -24.0, -25.0, -27.6, -29.9, -25.8, -25.9, -30.2, -31.1, -33.5, -32.5, -34.2,
     -35.4, -38.7, -35.5, -36.4, -41.6, -41.1, -38.4, -36.1, -33.8, -29.8};
-constexpr std::array<double, 88> concertGrandDb = {
+constexpr std::array<double, 88> kConcertGrandDb = {
     -42.4, -33.7, -29.9, -30.8, -31.2, -25.0, -25.3, -25.8, -27.3, -27.3, -33.6, -35.4, -30.7,
     -28.0, -35.2, -37.2, -28.9, -23.9, -24.0, -19.5, -18.1, -13.1, -14.5, -19.7, -19.9, -15.2,
     -23.2, -31.2, -27.5, -29.9, -23.6, -28.9, -26.9, -33.1, -21.9, -21.2, -19.4, -16.7, -20.3,
@@ -40,7 +40,7 @@ constexpr std::array<double, 88> concertGrandDb = {
 } // namespace
 
 // The levels of every model, in the order of the model registry.
-constexpr const std::array<double, 88>* kLevels[] = {&smallGrandDb, &uprightDb, &concertGrandDb};
+constexpr const std::array<double, 88>* kLevels[] = {&kSmallGrandDb, &kUprightDb, &kConcertGrandDb};
 static_assert(std::size(kLevels) == piano::kModels.size(),
               "every model of the registry needs its key levels");
 

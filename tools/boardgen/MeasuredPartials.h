@@ -11,9 +11,9 @@ namespace norva::boardgen {
 // Partials per recorded key.
 inline constexpr std::size_t kMeasuredPartials = 12;
 // The recorded keys, ascending.
-inline constexpr std::array<int, 30> measuredNotes = {21, 24, 27, 30, 33, 36, 39, 42,  45,  48,
-                                                      51, 54, 57, 60, 63, 66, 69, 72,  75,  78,
-                                                      81, 84, 87, 90, 93, 96, 99, 102, 105, 108};
+inline constexpr std::array<int, 30> kMeasuredNotes = {21, 24, 27, 30, 33, 36, 39, 42,  45,  48,
+                                                       51, 54, 57, 60, 63, 66, 69, 72,  75,  78,
+                                                       81, 84, 87, 90, 93, 96, 99, 102, 105, 108};
 // One row of levels per recorded key.
 inline constexpr std::array<std::array<double, kMeasuredPartials>, 30> measuredDb = {{
     {0.0, 0.0, 0.0, 15.6, 8.9, 22.4, 24.1, 20.6, 0.0, 0.0, -15.3, -2.2},

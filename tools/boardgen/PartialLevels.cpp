@@ -12,7 +12,7 @@ std::vector<std::vector<double>> partialLevelsDb(piano::ModelKind) {
   // the last fitted partial a key keeps that partial's level; below and above the recorded
   // range the outermost key's row holds.
   std::vector<std::vector<double>> rows;
-  const auto& notes = measuredNotes;
+  const auto& notes = kMeasuredNotes;
   for (int note = 21; note <= 108; ++note) {
     const auto upper = std::lower_bound(notes.begin(), notes.end(), note);
     const std::size_t hi =

@@ -66,7 +66,7 @@ double radiationLossFactor(const PlateGrid& grid, const Eigen::VectorXd& shape, 
   // rho c k^2 / (2 pi) * sin(k r) / (k r). The mode's power at unit modal velocity amplitude
   // over omega times its energy (modal mass 1) is the loss factor.
   const std::vector<Patch> list = patches(grid, shape);
-  const double k = omega / materials::soundSpeed;
+  const double k = omega / materials::kSoundSpeed;
   double sum = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     sum += list[i].volume * list[i].volume;
@@ -75,7 +75,7 @@ double radiationLossFactor(const PlateGrid& grid, const Eigen::VectorXd& shape, 
       sum += 2.0 * list[i].volume * list[j].volume * std::sin(kr) / kr;
     }
   }
-  const double resistance = materials::airDensity * materials::soundSpeed * k * k / (2.0 * pi);
+  const double resistance = materials::kAirDensity * materials::kSoundSpeed * k * k / (2.0 * pi);
   return resistance * sum / omega;
 }
 
@@ -141,7 +141,7 @@ SpacePoint fitMicrophone(const std::array<Point, 4>& centres,
 std::complex<double> modalPressure(const PlateGrid& grid, const Eigen::VectorXd& shape,
                                    double omega, SpacePoint microphone) {
   // p = -(omega^2 rho / 2 pi) * integral of w e^(-ikR) / R over the board, w the mode shape.
-  const double k = omega / materials::soundSpeed;
+  const double k = omega / materials::kSoundSpeed;
   std::complex<double> sum = 0;
   for (std::size_t u = 0; u < grid.unknownCount(); ++u) {
     const int node = grid.dofNode[u];
@@ -151,7 +151,7 @@ std::complex<double> modalPressure(const PlateGrid& grid, const Eigen::VectorXd&
     sum += shape[static_cast<Eigen::Index>(u)] * std::polar(1.0 / r, -k * r);
   }
   const double area = grid.spacing * grid.spacing;
-  return -omega * omega * materials::airDensity / (2.0 * pi) * area * sum;
+  return -omega * omega * materials::kAirDensity / (2.0 * pi) * area * sum;
 }
 
 } // namespace norva::boardgen

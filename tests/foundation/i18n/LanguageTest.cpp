@@ -11,10 +11,10 @@ TEST(Language, CodesAndNames) {
   EXPECT_EQ(toCode(Language::german), "de");
   EXPECT_EQ(nativeName(Language::english), "English");
   EXPECT_EQ(nativeName(Language::german), "Deutsch");
-  ASSERT_EQ(allLanguages.size(), 2u);
-  EXPECT_EQ(allLanguages[0], Language::english);
-  EXPECT_EQ(allLanguages[1], Language::german);
-  for (const auto language : allLanguages)
+  ASSERT_EQ(kAllLanguages.size(), 2u);
+  EXPECT_EQ(kAllLanguages[0], Language::english);
+  EXPECT_EQ(kAllLanguages[1], Language::german);
+  for (const auto language : kAllLanguages)
     EXPECT_EQ(fromCode(toCode(language)), language);
 }
 

@@ -99,7 +99,7 @@ TEST_F(PresetBarTest, MenuGroupsPresetsByCategoryAndTicksTheCurrentOne) {
       {"User", 0, true, false, true, false},
       {"Mine", 4, true, false, false, false},
       {"", 0, true, false, false, true},
-      {"Open preset folder...", PresetBar::openFolderItem, true, false, false, false},
+      {"Open preset folder...", PresetBar::kOpenFolderItem, true, false, false, false},
   };
   auto entries = entriesOf(bar.buildMenu());
   for (auto& entry : entries)

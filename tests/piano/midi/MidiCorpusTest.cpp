@@ -62,9 +62,9 @@ TEST(MidiCorpus, EveryFileLoadsCleanlyOrFailsWithTheReadersError) {
       continue;
     }
     const auto& error = result.error();
-    if (error.code == foundation::core::errorCode::fileSystem)
+    if (error.code == foundation::core::errorCode::kFileSystem)
       EXPECT_EQ(error.message, juce::String("Cannot read this MIDI file"));
-    else if (error.code == foundation::core::errorCode::invalid)
+    else if (error.code == foundation::core::errorCode::kInvalid)
       EXPECT_EQ(error.message, juce::String("This MIDI file contains no notes"));
     else
       ADD_FAILURE() << "unexpected error code " << error.code;
@@ -84,16 +84,16 @@ TEST(MidiCorpus, HandMadeSeedsGiveTheirOutcome) {
       {"seed-huge-delta.mid", 0},
       {"seed-short-tempo-meta.mid", 0},
       // The framework's reader does not know the F7 escape: it loses step and finds no notes.
-      {"seed-sysex-and-system.mid", foundation::core::errorCode::invalid},
+      {"seed-sysex-and-system.mid", foundation::core::errorCode::kInvalid},
       {"seed-unterminated-notes.mid", 0},
       {"seed-riff-wrapped.mid", 0},
       {"seed-high-data-bytes.mid", 0},
-      {"seed-controllers-only.mid", foundation::core::errorCode::invalid},
-      {"seed-velocity-zero-only.mid", foundation::core::errorCode::invalid},
-      {"seed-truncated.mid", foundation::core::errorCode::fileSystem},
-      {"seed-huge-track-length.mid", foundation::core::errorCode::fileSystem},
-      {"seed-not-midi.mid", foundation::core::errorCode::fileSystem},
-      {"seed-empty.mid", foundation::core::errorCode::fileSystem},
+      {"seed-controllers-only.mid", foundation::core::errorCode::kInvalid},
+      {"seed-velocity-zero-only.mid", foundation::core::errorCode::kInvalid},
+      {"seed-truncated.mid", foundation::core::errorCode::kFileSystem},
+      {"seed-huge-track-length.mid", foundation::core::errorCode::kFileSystem},
+      {"seed-not-midi.mid", foundation::core::errorCode::kFileSystem},
+      {"seed-empty.mid", foundation::core::errorCode::kFileSystem},
   };
   for (const auto& [name, outcome] : outcomes) {
     SCOPED_TRACE(name.toStdString());

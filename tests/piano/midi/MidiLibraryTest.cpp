@@ -193,7 +193,7 @@ TEST_F(MidiLibraryTest, AFolderContributesAtMostFiveThousandFiles) {
     touch("big/piece " + juce::String(i) + ".mid");
   MidiLibrary library(settings);
   ASSERT_TRUE(library.addFolder(root.getChildFile("big")).ok());
-  ASSERT_EQ(library.getSongs().size(), MidiLibrary::maximumFilesPerFolder);
+  ASSERT_EQ(library.getSongs().size(), MidiLibrary::kMaximumFilesPerFolder);
   // The walk takes the files in name order, so the first 5000 by number.
   EXPECT_EQ(library.getSongs().getFirst().getFileName(), "piece 0.mid");
   EXPECT_EQ(library.getSongs().getLast().getFileName(), "piece 4999.mid");
@@ -219,13 +219,14 @@ TEST_F(MidiLibraryTest, RejectedAdditionsChangeNothing) {
     int code;
     const char* message;
   } cases[] = {
-      {library.addFile(text), foundation::core::errorCode::invalid, "This is not a MIDI file"},
-      {library.addFile(root.getChildFile("gone.mid")), foundation::core::errorCode::invalid,
+      {library.addFile(text), foundation::core::errorCode::kInvalid, "This is not a MIDI file"},
+      {library.addFile(root.getChildFile("gone.mid")), foundation::core::errorCode::kInvalid,
        "This is not a MIDI file"},
-      {library.addFile(root), foundation::core::errorCode::invalid, "This is not a MIDI file"},
-      {library.addFolder(root.getChildFile("gone")), foundation::core::errorCode::nothing,
+      {library.addFile(root), foundation::core::errorCode::kInvalid, "This is not a MIDI file"},
+      {library.addFolder(root.getChildFile("gone")), foundation::core::errorCode::kNothing,
        "This folder does not exist"},
-      {library.addFolder(text), foundation::core::errorCode::nothing, "This folder does not exist"},
+      {library.addFolder(text), foundation::core::errorCode::kNothing,
+       "This folder does not exist"},
   };
   for (const auto& c : cases) {
     ASSERT_FALSE(c.status.ok());
@@ -261,7 +262,7 @@ TEST_F(MidiLibraryTest, SaveFailureKeepsTheChangeInMemory) {
   const auto song = touch("Sonata.mid");
   const auto status = library.addFile(song);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().code, foundation::core::errorCode::fileSystem);
+  EXPECT_EQ(status.error().code, foundation::core::errorCode::kFileSystem);
   EXPECT_EQ(status.error().message, juce::String("Cannot save the MIDI library"));
   EXPECT_TRUE(library.isSingleFile(song));
   EXPECT_EQ(names(library), Names({"Sonata.mid"}));
@@ -286,7 +287,7 @@ TEST_F(MidiLibraryTest, FailedSaveLeavesTheOldFileWhole) {
   std::signal(SIGXFSZ, previousHandler);
 
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().code, foundation::core::errorCode::fileSystem);
+  EXPECT_EQ(status.error().code, foundation::core::errorCode::kFileSystem);
   EXPECT_EQ(settings.loadFileAsString(), before);
   EXPECT_EQ(settings.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles, "*"), 1);
   EXPECT_TRUE(library.isSingleFile(two));

@@ -28,7 +28,7 @@ void expectFailure(const foundation::core::Result<piano::MidiSongPtr>& result, i
 }
 
 void expectUnreadable(const foundation::core::Result<piano::MidiSongPtr>& result) {
-  expectFailure(result, foundation::core::errorCode::fileSystem, "Cannot read this MIDI file");
+  expectFailure(result, foundation::core::errorCode::kFileSystem, "Cannot read this MIDI file");
 }
 
 TEST(MidiSong, TempoAtTickZeroSetsStartingTempoAndAllTimes) {
@@ -118,7 +118,7 @@ TEST(MidiSong, FilesWithoutSoundingNotesAreRejected) {
   TrackBytes silentNotes;
   silentNotes.event(0, {0x90, 60, 0}).event(q, {0x80, 60, 0}).end();
   for (const auto& track : {controllers, silentNotes})
-    expectFailure(load(file(q, {track})), foundation::core::errorCode::invalid,
+    expectFailure(load(file(q, {track})), foundation::core::errorCode::kInvalid,
                   "This MIDI file contains no notes");
 }
 

@@ -99,7 +99,7 @@ TEST(DamagedMidi, ASongOfOnlyDamagedNotesHoldsNoNotes) {
   track.event(0, {0x90, 0xff, 0x40}).event(480, {0x90, 0x3c, 0x80}).end();
   const auto loaded = midi::load(midi::file(480, {track}));
   ASSERT_FALSE(loaded.ok());
-  EXPECT_EQ(loaded.error().code, foundation::core::errorCode::invalid);
+  EXPECT_EQ(loaded.error().code, foundation::core::errorCode::kInvalid);
 }
 
 TEST(DamagedMidi, ThePlayerNeverSendsOrHoldsADamagedEvent) {

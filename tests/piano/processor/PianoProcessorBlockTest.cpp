@@ -272,13 +272,13 @@ TEST_F(PianoProcessorBlockTest, LoadingASongStopsThePlayerAndFailuresLeaveItAlon
 
   const auto missing = processor->loadMidiSong(scratch.child("missing.mid"));
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().code, foundation::core::errorCode::fileSystem);
+  EXPECT_EQ(missing.error().code, foundation::core::errorCode::kFileSystem);
 
   const auto noNotes = scratch.child("silent.mid");
   writeSong(noNotes, {});
   const auto empty = processor->loadMidiSong(noNotes);
   ASSERT_FALSE(empty);
-  EXPECT_EQ(empty.error().code, foundation::core::errorCode::invalid);
+  EXPECT_EQ(empty.error().code, foundation::core::errorCode::kInvalid);
 
   // The failures changed nothing: same song, still playing.
   EXPECT_EQ(player.getSong()->file, good);

@@ -63,7 +63,7 @@ TEST_F(PlayerPanel, AnEmptyLibraryAsksForAFileAndShowsItsHintWhenOpened) {
   EXPECT_FALSE(panel.getPlayButton().isEnabled());
   EXPECT_FALSE(panel.getStopButton().isEnabled());
   EXPECT_FALSE(panel.getNextButton().isEnabled());
-  EXPECT_EQ(panel.getPreferredHeight(), MidiPlayerPanel::closedHeight);
+  EXPECT_EQ(panel.getPreferredHeight(), MidiPlayerPanel::kClosedHeight);
   EXPECT_FALSE(panel.getHint().isVisible());
   EXPECT_EQ(panel.getTimeText(), "0:00 / 0:00");
   EXPECT_EQ(panel.getTempoText(), "100 %");
@@ -71,7 +71,7 @@ TEST_F(PlayerPanel, AnEmptyLibraryAsksForAFileAndShowsItsHintWhenOpened) {
   panel.getLibraryButton().triggerClick();
   norva::testing::pumpMessages();
   EXPECT_TRUE(panel.isLibraryOpen());
-  EXPECT_EQ(panel.getPreferredHeight(), MidiPlayerPanel::openHeight);
+  EXPECT_EQ(panel.getPreferredHeight(), MidiPlayerPanel::kOpenHeight);
   EXPECT_EQ(sizeChanges, 1);
   panel.setBounds(0, 0, 900, panel.getPreferredHeight());
   EXPECT_TRUE(panel.getHint().isVisible());

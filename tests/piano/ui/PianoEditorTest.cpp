@@ -105,12 +105,12 @@ TEST_F(Editor, HeaderPlacesTitlePresetsTransposeAndLanguages) {
 TEST_F(Editor, HeightIsLimitedAndTheScrollBarWidensTheWindow) {
   auto* panel = editor->getPanelView();
   ASSERT_NE(panel, nullptr);
-  const int panelWidth = std::max(panel->getPreferredWidth(), PianoEditor::minimumPanelWidth);
+  const int panelWidth = std::max(panel->getPreferredWidth(), PianoEditor::kMinimumPanelWidth);
   EXPECT_EQ(panel->getWidth(), panelWidth);
 
   editor->setMaximumHeight(500);
   EXPECT_EQ(editor->getHeight(), 500);
-  EXPECT_EQ(editor->getWidth(), panelWidth + PianoEditor::scrollBarThickness);
+  EXPECT_EQ(editor->getWidth(), panelWidth + PianoEditor::kScrollBarThickness);
 
   // Never below the header, the band and 240 pixels of panel.
   editor->setMaximumHeight(100);
@@ -250,7 +250,7 @@ TEST_F(Editor, PicturesOfTheWindowForEachModelInBothLanguages) {
   const char* presets[] = {"Studio Grand", "Parlour Upright", "Concert Hall"};
   auto& manager = processor->getPresetManager();
   const auto screenshots = std::getenv("NORVA_SCREENSHOT_DIR");
-  for (const Language language : foundation::i18n::allLanguages) {
+  for (const Language language : foundation::i18n::kAllLanguages) {
     editor->chooseLanguage(language);
     for (int model = 0; model < 3; ++model) {
       int index = 0;

@@ -92,7 +92,7 @@ TEST_F(WindowOnFake, ThePlayerBandShowsTheLibraryAndSendsItsCommands) {
   const juce::File second("/songs/Nocturne.mid");
   instrument.songs = {first, second};
   ui::MidiPlayerPanel panel(instrument);
-  panel.setBounds(0, 0, 900, ui::MidiPlayerPanel::openHeight);
+  panel.setBounds(0, 0, 900, ui::MidiPlayerPanel::kOpenHeight);
   EXPECT_EQ(instrument.calls.joinIntoString("|"), "rescan");
   EXPECT_EQ(panel.getNumRows(), 2);
   EXPECT_EQ(panel.getTitleText(), "Choose a piece from the library");
