@@ -22,7 +22,7 @@ constexpr int32_t meterWidth = 52;
 constexpr int32_t textWidth = 104;
 constexpr int32_t statusWidth = 312;
 constexpr int32_t knobWidth = 72;
-// Outer kMargin of the view, and height of a button in its slot.
+// Outer margin of the view, and height of a button in its slot.
 constexpr int kMargin = 8;
 constexpr int kButtonHeight = 26;
 

@@ -117,7 +117,7 @@ bool InstrumentBody::Request::sameAs(const Request& other) const noexcept {
 
 void InstrumentBody::updateResponses(const BoardData& board, double warmth,
                                      double roomSize) noexcept {
-  // The synthesis allocates and checks its arguments: a failure (kInvalid values, memory)
+  // The synthesis allocates and checks its arguments: a failure (invalid values, memory)
   // leaves the response in use playing and the program running.
   try {
     const std::lock_guard<std::mutex> lock(responseMutex);

@@ -113,7 +113,7 @@ void PianoEngine::updateSympatheticNotes(bool revoicing) noexcept {
     strings.setStruck(index, keys[k].isSounding());
     strings.setDamperEngagement(index, dampers.engagement(k), true);
   }
-  // The duplex kSegments and the coupling follow the model alone, not the voicing.
+  // The duplex segments and the coupling follow the model alone, not the voicing.
   if (revoicing)
     return;
   strings.setDuplex(notes, board());

@@ -29,7 +29,7 @@ public:
     portFilters.setCrossover(crossoverHz, sampleTime);
   }
 
-  // The strings, one per key plus the duplex kSegments.
+  // The strings, one per key plus the duplex segments.
   SympatheticResonance& strings() noexcept { return resonance; }
   const SympatheticResonance& strings() const noexcept { return resonance; }
 

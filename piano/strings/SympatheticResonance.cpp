@@ -21,7 +21,7 @@ using dsp::pi;
 constexpr double kFullyDamped = 0.999;
 // Energy below which a string is taken as silent.
 constexpr float kSilentEnergy = 1e-12f;
-// Decay rates of the duplex kSegments' harmonics m = 1..4, 1/s: 6.91/1.5 * sqrt(m) (a T60 of
+// Decay rates of the duplex segments' harmonics m = 1..4, 1/s: 6.91/1.5 * sqrt(m) (a T60 of
 // 1.5 s for the segment's fundamental).
 constexpr std::array<double, 4> kDuplexDecay{4.6066666666666665, 6.514810477332058,
                                              7.978980720200627, 9.213333333333333};
@@ -400,7 +400,7 @@ bool SympatheticResonance::render(bool excite, std::span<const float> motionRows
   std::size_t runLength = 0;
   for (std::size_t s = 0; s < kStrings; ++s) {
     const Key& key = strings[s];
-    // Key strings listen unless struck or damped; the duplex kSegments always do.
+    // Key strings listen unless struck or damped; the duplex segments always do.
     const bool excited = excite && (s >= kKeys || (!key.struck && isFree(key)));
     if (!excited && !key.active)
       continue;

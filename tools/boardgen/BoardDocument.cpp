@@ -12,7 +12,7 @@ namespace norva::boardgen {
 namespace {
 
 // Significant digits: seven for values the document gives as stated (frequencies, Q,
-// distances, calibration), six for the kGenerated shapes, weights and positions (the
+// distances, calibration), six for the generated shapes, weights and positions (the
 // precision of the floats they are read into).
 constexpr int kExact = 7;
 constexpr int kGenerated = 6;
