@@ -183,10 +183,16 @@ void ResponseConvolver::takeWaiting() noexcept {
   Loaded* next = waiting.exchange(nullptr, std::memory_order_acq_rel);
   if (next == nullptr)
     return;
-  if (current == nullptr) {
+  // Nothing of the old response sounds any more (or there is none): the new one takes over at
+  // once, so what follows does not depend on which response came before.
+  if (current == nullptr || quietSamples >= current->ringSamples) {
+    previous = current;
     current = next;
+    quietSamples = kCleared;
     settled.store(next->generation, std::memory_order_release);
     playing.store(true, std::memory_order_release);
+    if (previous != nullptr)
+      retirePrevious(); // when the retired slot is still taken, the next block tries again
     return;
   }
   previous = current;

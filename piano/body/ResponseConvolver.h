@@ -16,7 +16,8 @@ namespace norva::piano {
 // Each new response gets a convolver of its own, built and fully loaded on the message
 // thread, then handed to the audio thread through a single wait-free slot (a newer response
 // replaces one not yet taken, so nothing piles up). The audio thread switches to it at once
-// when nothing was playing, else over a 50 ms linear cross-fade, and hands the old convolver
+// when nothing of the old response sounds (none, or silence since as long as it rings; after a
+// prepare or a reset), else over a 50 ms linear cross-fade, and hands the old convolver
 // back through a second slot to be freed on the message thread. The audio side never
 // allocates, frees, locks or waits. Once the input has been silent for as long as the
 // response, the output is silent too: the convolvers are cleared, and the convolution is

@@ -296,6 +296,36 @@ void PianoProcessor::useMidiLibraryFile(const juce::File& settingsFile) {
   library = MidiLibrary(settingsFile);
 }
 
+int PianoProcessor::getNumPrograms() {
+  const auto& presets = presetManager.getPresets();
+  const auto factory = std::count_if(presets.begin(), presets.end(),
+                                     [](const auto& preset) { return preset.isFactory; });
+  // Hosts expect at least one program.
+  return std::max(1, static_cast<int>(factory));
+}
+
+int PianoProcessor::getCurrentProgram() {
+  const int current = presetManager.getCurrentIndex();
+  return current >= 0 && current < getNumPrograms() ? current : 0;
+}
+
+void PianoProcessor::setCurrentProgram(int index) {
+  const auto& presets = presetManager.getPresets();
+  if (index < 0 || index >= static_cast<int>(presets.size()) ||
+      !presets[static_cast<size_t>(index)].isFactory)
+    return;
+  // A factory preset is embedded whole, so loading it cannot fail.
+  juce::ignoreUnused(presetManager.load(index));
+}
+
+const juce::String PianoProcessor::getProgramName(int index) {
+  const auto& presets = presetManager.getPresets();
+  if (index < 0 || index >= static_cast<int>(presets.size()) ||
+      !presets[static_cast<size_t>(index)].isFactory)
+    return {};
+  return presets[static_cast<size_t>(index)].name;
+}
+
 void PianoProcessor::registerFactoryPresets() {
   norva::piano::registerFactoryPresets(presetManager, getParameterState());
 }

@@ -106,6 +106,14 @@ public:
   juce::MidiKeyboardState& getKeyboardState() noexcept override { return keyboardState; }
   // The preset list.
   foundation::presets::PresetManager& getPresetManager() noexcept override { return presetManager; }
+  // The factory presets as the host's program list (its preset menu): their number.
+  int getNumPrograms() override;
+  // The factory preset playing now, or 0 when the sound is a user preset or unnamed.
+  int getCurrentProgram() override;
+  // Loads the factory preset at that index, as choosing it in the preset bar does.
+  void setCurrentProgram(int index) override;
+  // A factory preset's name as stored (hosts list the programs untranslated).
+  const juce::String getProgramName(int index) override;
   // The perspective handed to the body with every piece.
   const Perspective& getPerspective() const noexcept { return settings.perspective; }
   // The output settings handed to the output stage with every block.

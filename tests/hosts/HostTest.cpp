@@ -2,6 +2,8 @@
 // renders a MIDI file through each and compares with the processor driven directly, and
 // round-trips the saved state through each format.
 #include "foundation/JuceCompat.h"
+#include "foundation/presets/PresetManager.h"
+#include "piano/processor/PianoControl.h"
 #include "tests/foundation/TestSupport.h"
 #include "tests/hosts/StateWrapping.h"
 
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 #include <dlfcn.h>
 
@@ -305,6 +308,70 @@ void runMessages(int milliseconds) {
     while (juce::dispatchNextMessageOnSystemQueue(true)) {
     }
     juce::Thread::sleep(10);
+  }
+}
+
+// The parameter values (id → value, as the processor holds them, in single precision) and the
+// preset name of a plug-in state chunk.
+std::map<juce::String, float> valuesOf(const juce::MemoryBlock& chunk) {
+  std::map<juce::String, float> values;
+  const auto xml =
+      juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
+  if (xml == nullptr)
+    return values;
+  for (const auto* child : xml->getChildWithTagNameIterator("PARAM"))
+    values[child->getStringAttribute("id")] =
+        static_cast<float>(child->getDoubleAttribute("value"));
+  values["presetName=" + xml->getStringAttribute("presetName")] = 1.0f;
+  return values;
+}
+
+// The host's preset menu lists every factory preset by its name, and choosing one there gives
+// the plug-in what choosing it in its own preset bar gives: every parameter and the name, still
+// held after playing. (An LV2 host lists the bundle's presets in an order of its own.)
+TEST_P(EachFormat, OffersTheFactoryPresetsAsProgramsThatSetWhatThePresetBarSets) {
+  auto instance = load(GetParam());
+  ASSERT_NE(instance, nullptr);
+  std::unique_ptr<juce::AudioProcessor> direct(createPluginFilter());
+  auto* control = dynamic_cast<piano::PianoControl*>(direct.get());
+  ASSERT_NE(control, nullptr);
+  juce::StringArray factory;
+  for (const auto& preset : control->getPresetManager().getPresets())
+    if (preset.isFactory)
+      factory.add(preset.name);
+  ASSERT_GE(factory.size(), 2);
+
+  juce::StringArray offered;
+  for (int i = 0; i < instance->getNumPrograms(); ++i)
+    offered.add(instance->getProgramName(i));
+  const juce::String format = GetParam();
+  if (format == "VST3") {
+    EXPECT_EQ(offered, factory);
+  } else {
+    auto sortedOffer = offered;
+    auto sorted = factory;
+    sortedOffer.sort(false);
+    sorted.sort(false);
+    EXPECT_EQ(sortedOffer, sorted);
+  }
+
+  // The last preset, then the second: the second choice replaces all of the first.
+  for (const auto& name : {factory[factory.size() - 1], factory[1]}) {
+    const int program = offered.indexOf(name);
+    ASSERT_GE(program, 0) << name;
+    instance->setCurrentProgram(program);
+    EXPECT_EQ(instance->getCurrentProgram(), program) << name;
+    ASSERT_TRUE(control->getPresetManager().load(factory.indexOf(name)));
+    juce::MemoryBlock expected;
+    direct->getStateInformation(expected);
+
+    const auto hosted = render(*instance);
+    EXPECT_GT(hosted.getMagnitude(0, hosted.getNumSamples()), 1.0e-3f) << name;
+    juce::MemoryBlock saved;
+    instance->getStateInformation(saved);
+    const auto chunk = pluginChunkOf(format, saved);
+    ASSERT_TRUE(chunk.has_value()) << name;
+    EXPECT_EQ(valuesOf(*chunk), valuesOf(expected)) << name;
   }
 }
 
