@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,69 @@ TEST(ResponseConvolver, RendersTheSameSamplesEveryTime) {
   EXPECT_EQ(render(second), once);
   first.reset();
   EXPECT_EQ(render(first), once);
+}
+
+// A response loaded while nothing of the old one sounds (after a prepare that keeps it, after a
+// reset, after a silence as long as it rings) takes over at once: what follows sounds as if it
+// had been the only response, whichever came before. While the old one still rings, the new one
+// fades in.
+TEST(ResponseConvolver, TakesOverAtOnceWhenTheOldResponseIsSilent) {
+  constexpr int block = 64, length = 8192;
+  const auto burst = [](std::vector<float>& left, std::vector<float>& right) {
+    std::uint32_t noise = 21u;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      noise = noise * 1664525u + 1013904223u;
+      left[i] = i < 400 ? static_cast<float>(noise >> 8) / 16777216.0f - 0.5f : 0.0f;
+      right[i] = left[i];
+    }
+  };
+  const auto play = [&](ResponseConvolver& convolver) {
+    std::vector<float> left(length), right(length);
+    burst(left, right);
+    for (int start = 0; start < length; start += block)
+      convolver.process(left.data() + start, right.data() + start, block);
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+  };
+  const auto silence = [&](ResponseConvolver& convolver, int samples) {
+    std::vector<float> left(block, 0.0f), right(block, 0.0f);
+    for (int done = 0; done < samples; done += block)
+      convolver.process(left.data(), right.data(), block);
+  };
+
+  ResponseConvolver alone;
+  alone.prepare(kRate, block, false);
+  alone.load(longResponse(kRate, 0.05, 9u));
+  const auto expected = play(alone);
+
+  const std::pair<const char*, std::function<void(ResponseConvolver&)>> cases[] = {
+      {"prepared again", [&](ResponseConvolver& c) { c.prepare(kRate, block, true); }},
+      {"reset", [&](ResponseConvolver& c) { c.reset(); }},
+      {"silent for as long as it rings", [&](ResponseConvolver& c) { silence(c, 2 * length); }},
+  };
+  for (const auto& [what, quieten] : cases) {
+    ResponseConvolver convolver;
+    convolver.prepare(kRate, block, false);
+    convolver.load(longResponse(kRate, 0.1, 4u));
+    play(convolver);
+    quieten(convolver);
+    convolver.collectRetired();
+    convolver.load(longResponse(kRate, 0.05, 9u));
+    EXPECT_EQ(play(convolver), expected) << what;
+  }
+
+  // Still ringing: the old response fades out under the new one.
+  ResponseConvolver ringing;
+  ringing.prepare(kRate, block, false);
+  ringing.load(longResponse(kRate, 0.1, 4u));
+  {
+    std::vector<float> left(length), right(length);
+    burst(left, right);
+    for (int start = 0; start < 1024; start += block)
+      ringing.process(left.data() + start, right.data() + start, block);
+  }
+  ringing.load(longResponse(kRate, 0.05, 9u));
+  EXPECT_NE(play(ringing), expected);
 }
 
 } // namespace
