@@ -116,7 +116,15 @@ void InternalPlugin::setStateInformation(const void* data, int sizeInBytes) {
   if (auto state = stateFromChunk(data, sizeInBytes, parameterTree)) {
     parameterTree.replaceState(*state);
     writeBackValues(parameterTree);
+    announceParametersToLv2Host();
   }
+}
+
+void InternalPlugin::announceParametersToLv2Host() {
+  if (wrapperType != wrapperType_LV2)
+    return;
+  for (auto* each : getParameters())
+    each->sendValueChangedMessageToListeners(each->getValue());
 }
 
 bool InternalPlugin::isBusesLayoutSupported(const BusesLayout& layout) const {

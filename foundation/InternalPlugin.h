@@ -81,6 +81,14 @@ public:
   // has one and it is enabled in stereo.
   std::optional<juce::AudioBuffer<float>> sidechainOf(juce::AudioBuffer<float>& buffer);
 
+protected:
+  // Tells an LV2 host every parameter's value, as if each had just changed: the LV2 wrapper
+  // reports values only when they change, and hosts cannot ask for them, so without this a
+  // host shows what it guesses (Ardour: 0) until a value moves. Called after a state is
+  // restored and when audio starts; does nothing in the other formats, where hosts read the
+  // values themselves.
+  void announceParametersToLv2Host();
+
 private:
   juce::AudioProcessorValueTreeState parameterTree;
   Info pluginInfo;

@@ -8,6 +8,26 @@
 
 #include <memory>
 
+namespace juce {
+#if JUCE_MAJOR_VERSION >= 8
+namespace detail {
+#endif
+// The framework's step of its message loop (declared here because the framework keeps it out
+// of its headers; JUCE 8 moved it into juce::detail).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+#if JUCE_MAJOR_VERSION >= 8
+} // namespace detail
+#endif
+} // namespace juce
+
+// The specifier an override of ResizableWindow::getContentComponentBorder needs: the
+// function is const from JUCE 8 on.
+#if JUCE_MAJOR_VERSION >= 8
+#define NORVA_CONTENT_BORDER_CONST const
+#else
+#define NORVA_CONTENT_BORDER_CONST
+#endif
+
 // True when the framework is at least version major.minor.build.
 #define NORVA_JUCE_AT_LEAST(major, minor, build)                                                   \
   (JUCE_MAJOR_VERSION > (major) ||                                                                 \
@@ -71,6 +91,17 @@ inline juce::Font monospacedFont(float height) {
       juce::FontOptions(juce::Font::getDefaultMonospacedFontName(), height, juce::Font::plain));
 #else
   return juce::Font(juce::Font::getDefaultMonospacedFontName(), height, juce::Font::plain);
+#endif
+}
+
+// Runs one message waiting for the message thread, if there is one; true when it ran one. For
+// processes without a running message loop (the tests, offline hosts): the framework offers no
+// public single step unless modal loops are allowed, which its plug-in builds keep off.
+inline bool dispatchWaitingMessage() {
+#if JUCE_MAJOR_VERSION >= 8
+  return juce::detail::dispatchNextMessageOnSystemQueue(true);
+#else
+  return juce::dispatchNextMessageOnSystemQueue(true);
 #endif
 }
 

@@ -136,7 +136,7 @@ public:
   }
 
   // The status line, while shown, sits between the title bar and the editor.
-  juce::BorderSize<int> getContentComponentBorder() override {
+  juce::BorderSize<int> getContentComponentBorder() NORVA_CONTENT_BORDER_CONST override {
     auto border = DocumentWindow::getContentComponentBorder();
     if (statusShown)
       border.setTop(border.getTop() + kStatusHeight);

@@ -107,6 +107,7 @@ void PianoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
   body->prepare(sampleRate, std::max(maximumBlockSize, 64));
   applyParameters();
   timerCallback();
+  announceParametersToLv2Host();
   prepared = true;
 }
 

@@ -17,12 +17,6 @@
 
 #include <dlfcn.h>
 
-namespace juce {
-// Dispatches one pending message of the message thread's queue (the framework's own loop
-// step; the test process has no running dispatch loop).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace norva::hosts {
@@ -305,7 +299,7 @@ TEST_P(EachFormat, DamagedPluginStateLeavesTheParametersAsTheyWere) {
 void runMessages(int milliseconds) {
   const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
   while (juce::Time::getMillisecondCounter() < end) {
-    while (juce::dispatchNextMessageOnSystemQueue(true)) {
+    while (foundation::compat::dispatchWaitingMessage()) {
     }
     juce::Thread::sleep(10);
   }

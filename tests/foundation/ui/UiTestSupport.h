@@ -2,6 +2,7 @@
 // pixel measures, synthetic mouse events, message pumping and a repaint counter.
 #pragma once
 
+#include "foundation/JuceCompat.h"
 #include "foundation/ui/PluginLookAndFeel.h"
 #include "foundation/ui/Theme.h"
 
@@ -12,17 +13,11 @@
 #include <cstdlib>
 #include <functional>
 
-namespace juce {
-// Dispatches one pending message of the message thread's queue (the framework's own loop
-// step; the test process has no running dispatch loop).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace norva::testing {
 
 // Runs every message already posted to the message thread, and those they post in turn.
 inline void pumpMessages() {
-  for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue(true); ++i) {
+  for (int i = 0; i < 1000 && foundation::compat::dispatchWaitingMessage(); ++i) {
   }
 }
 

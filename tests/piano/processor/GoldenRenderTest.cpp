@@ -7,6 +7,7 @@
 // them says why the sound changed. NORVA_GOLDEN_DUMP=<folder> also writes every phrase as a
 // 32-bit float WAV file there, to measure how far two builds differ
 // (tools/bench/render-difference.py).
+#include "foundation/JuceCompat.h"
 #include "piano/model/ModelRegistry.h"
 #include "piano/processor/PianoParameters.h"
 #include "tests/piano/processor/PianoProcessorTestSupport.h"
@@ -234,13 +235,12 @@ void dumpAudio(const juce::File& folder, int model, const Phrase& phrase,
   folder.createDirectory();
   const auto file = folder.getChildFile(juce::String(model) + "-" + phrase.name + ".wav");
   file.deleteFile();
-  auto stream = std::make_unique<juce::FileOutputStream>(file);
-  ASSERT_TRUE(stream->openedOk()) << file.getFullPathName();
+  auto fileStream = std::make_unique<juce::FileOutputStream>(file);
+  ASSERT_TRUE(fileStream->openedOk()) << file.getFullPathName();
+  std::unique_ptr<juce::OutputStream> stream = std::move(fileStream);
   juce::WavAudioFormat wav;
-  std::unique_ptr<juce::AudioFormatWriter> writer(
-      wav.createWriterFor(stream.get(), kRate, 2, 32, {}, 0));
+  const auto writer = foundation::compat::createAudioFormatWriter(wav, stream, kRate, 2, 32);
   ASSERT_NE(writer, nullptr);
-  stream.release(); // the writer owns it now
   ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
 }
 
