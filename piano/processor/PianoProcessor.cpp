@@ -315,8 +315,15 @@ void PianoProcessor::setCurrentProgram(int index) {
   if (index < 0 || index >= static_cast<int>(presets.size()) ||
       !presets[static_cast<size_t>(index)].isFactory)
     return;
-  // A factory preset is embedded whole, so loading it cannot fail.
+  // A factory preset is embedded whole, so loading it cannot fail. Its responses are built at
+  // once, as for a restored state.
   juce::ignoreUnused(presetManager.load(index));
+  timerCallback();
+}
+
+void PianoProcessor::setStateInformation(const void* data, int sizeInBytes) {
+  ProductProcessor::setStateInformation(data, sizeInBytes);
+  timerCallback();
 }
 
 const juce::String PianoProcessor::getProgramName(int index) {
