@@ -14,6 +14,24 @@ constexpr int kTextBoxHeight = 18;
 
 } // namespace
 
+void Knob::GatedSlider::mouseEnter(const juce::MouseEvent& e) {
+  gate.pointerEntered(WheelGate::timeOf(e));
+  juce::Slider::mouseEnter(e);
+}
+
+void Knob::GatedSlider::mouseExit(const juce::MouseEvent& e) {
+  gate.pointerLeft();
+  juce::Slider::mouseExit(e);
+}
+
+void Knob::GatedSlider::mouseWheelMove(const juce::MouseEvent& e,
+                                       const juce::MouseWheelDetails& wheel) {
+  if (gate.takesWheel(WheelGate::timeOf(e), e.mods))
+    juce::Slider::mouseWheelMove(e, wheel);
+  else
+    juce::Component::mouseWheelMove(e, wheel); // on to the parent, up to the viewport
+}
+
 Knob::Knob(juce::RangedAudioParameter& parameter) : attachment(parameter, slider) {
   setUpNameLabel(label, parameter);
   addAndMakeVisible(label);

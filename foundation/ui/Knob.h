@@ -1,14 +1,31 @@
 // A rotary knob with its name above and an editable value below, tied to one parameter.
 #pragma once
 
+#include "foundation/ui/WheelGate.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace norva::foundation::ui {
 
 // A named rotary slider bound to a parameter in both directions. Double-click or Alt+click
-// returns to the default; Ctrl+drag moves in fine steps; the value can be typed.
+// returns to the default; Ctrl+drag moves in fine steps; the value can be typed. The wheel
+// turns it only as its WheelGate allows; otherwise the wheel scrolls the panel around it.
 class Knob : public juce::Component {
 public:
+  // The knob's slider: the framework's, with the wheel passed through the gate.
+  class GatedSlider : public juce::Slider {
+  public:
+    // Notes when the pointer came on.
+    void mouseEnter(const juce::MouseEvent& e) override;
+    // Notes that the pointer left.
+    void mouseExit(const juce::MouseEvent& e) override;
+    // Turns the knob when the gate allows, else hands the event to the panel.
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+  private:
+    WheelGate gate;
+  };
+
   // A knob for `parameter`, labelled with its name (at most 24 characters).
   explicit Knob(juce::RangedAudioParameter& parameter);
   ~Knob() override;
@@ -27,7 +44,7 @@ public:
 
 private:
   juce::Label label;
-  juce::Slider slider;
+  GatedSlider slider;
   juce::SliderParameterAttachment attachment;
   const juce::LookAndFeel* shownLook = nullptr;
 
