@@ -7,6 +7,7 @@
 #include "foundation/ui/Theme.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/ui/PianoPanel.h"
+#include "products/AboutPanel.h"
 
 #include <algorithm>
 
@@ -49,6 +50,8 @@ PianoEditor::PianoEditor(PianoControl& control)
   ui::CorvelLookAndFeel::keepOwnFont(title);
   title.setColour(juce::Label::textColourId, theme::textPrimary);
   title.setJustificationType(juce::Justification::centredLeft);
+  title.setMouseCursor(juce::MouseCursor::PointingHandCursor);
+  title.onClick = [this] { showAbout(); };
 
   scroller.setScrollBarsShown(true, false);
   scroller.setScrollBarThickness(kScrollBarThickness);
@@ -97,6 +100,15 @@ void PianoEditor::parameterChanged(const juce::String&, float) {
     modelChangedElsewhere.store(true);
 }
 
+void PianoEditor::TitleLabel::mouseUp(const juce::MouseEvent& e) {
+  if (onClick && e.mouseWasClicked() && getLocalBounds().contains(e.getPosition()))
+    onClick();
+}
+
+void PianoEditor::showAbout() {
+  products::AboutPanel::show(instrument.getAboutText(), title);
+}
+
 void PianoEditor::poll() {
   instrument.checkResponses();
   if (modelChangedElsewhere.exchange(false))
@@ -140,6 +152,7 @@ void PianoEditor::languageChanged() {
   for (size_t i = 0; i < languageButtons.size(); ++i)
     languageButtons[i]->setToggleState(kAllLanguages[i] == resolved, juce::dontSendNotification);
 
+  title.setTooltip(juce::translate("About Norva Corvel"));
   transpose.languageChanged();
   presetBar.languageChanged();
 

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace norva::piano::ui {
@@ -94,8 +95,10 @@ public:
   foundation::ui::PresetBar& getPresetBar() noexcept { return presetBar; }
   // The language buttons, English first.
   juce::TextButton& getLanguageButton(size_t index) noexcept { return *languageButtons[index]; }
-  // The title label.
+  // The title label; a click on it opens the about panel.
   juce::Label& getTitle() noexcept { return title; }
+  // Opens the about panel (name, version, credits) in a bubble below the title.
+  void showAbout();
   // Panel rebuilds so far.
   int getRebuildCount() const noexcept { return rebuilds; }
   // Whether the editor has a tooltip window of its own: only in the standalone app, and only
@@ -111,9 +114,16 @@ public:
 private:
   void stopTooltipsOutside();
 
+  // The title: a label that opens the about panel when clicked.
+  class TitleLabel : public juce::Label {
+  public:
+    std::function<void()> onClick;
+    void mouseUp(const juce::MouseEvent& e) override;
+  };
+
   PianoControl& instrument;
   ui::CorvelLookAndFeel lookAndFeel;
-  juce::Label title;
+  TitleLabel title;
   foundation::ui::PresetBar presetBar;
   std::unique_ptr<ui::MidiPlayerPanel> playerPanel;
   TransposeControl transpose;

@@ -8,6 +8,7 @@
 #include "piano/plugin/Plugin.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/processor/PianoProcessor.h"
+#include "products/AboutPanel.h"
 #include "tests/piano/midi/MidiTestFiles.h"
 #include "tests/piano/processor/PianoProcessorTestSupport.h"
 #include "tests/piano/ui/InstrumentViewTestSupport.h"
@@ -241,6 +242,29 @@ TEST_F(Editor, AMidiFileDroppedAnywhereReachesThePlayer) {
   ASSERT_NE(processor->getMidiPlayer().getSong(), nullptr);
   EXPECT_EQ(processor->getMidiPlayer().getSong()->title, "Etude");
   EXPECT_TRUE(editor->getMidiPlayerPanel().isLibraryOpen());
+}
+
+TEST_F(Editor, AClickOnTheTitleOpensTheAboutPanelWithTheVersion) {
+  editor->setSize(1000, 700);
+  auto& title = editor->getTitle();
+  const auto at = title.getLocalBounds().getCentre().toFloat();
+  static_cast<juce::Component&>(title).mouseUp(norva::testing::mouseEvent(title, at, {}, at));
+  norva::testing::pumpMessages();
+  juce::CallOutBox* bubble = nullptr;
+  for (auto* child : editor->getChildren())
+    if (auto* box = dynamic_cast<juce::CallOutBox*>(child))
+      bubble = box;
+  ASSERT_NE(bubble, nullptr);
+  const products::AboutPanel* about = nullptr;
+  for (auto* child : bubble->getChildren())
+    if (auto* panel = dynamic_cast<products::AboutPanel*>(child))
+      about = panel;
+  ASSERT_NE(about, nullptr);
+  auto& text = const_cast<products::AboutPanel*>(about)->getTextField();
+  EXPECT_TRUE(text.getText().startsWith("Norva Corvel\nVersion " + products::AboutPanel::version))
+      << text.getText();
+  bubble->dismiss();
+  norva::testing::pumpMessages();
 }
 
 // The whole window drawn for each model and language, as a person sees it first.
