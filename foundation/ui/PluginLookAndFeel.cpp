@@ -30,6 +30,12 @@ PluginLookAndFeel::PluginLookAndFeel() {
 
   setColour(juce::Label::textColourId, theme::textPrimary);
 
+  // Selected text in every field: the accent at half strength under white text (the
+  // scheme's own would be the input background at 40 %, black on black).
+  setColour(juce::TextEditor::highlightColourId, theme::accent.withAlpha(0.5f));
+  setColour(juce::TextEditor::highlightedTextColourId, theme::textPrimary);
+  setColour(juce::TextEditor::focusedOutlineColourId, theme::accent);
+
   setColour(juce::Slider::backgroundColourId, theme::backgroundInput);
   setColour(juce::Slider::trackColourId, theme::accent);
   setColour(juce::Slider::thumbColourId, theme::textPrimary);
