@@ -47,13 +47,8 @@ Knob::Knob(juce::RangedAudioParameter& parameter) : attachment(parameter, slider
                    {{"name", parameter.getName(kTooltipNameLength)}}));
 
   // The attachment shows the parameter's own text; a unit label follows it.
-  if (const auto unit = parameter.getLabel(); unit.isNotEmpty()) {
-    auto previous = slider.textFromValueFunction;
-    slider.textFromValueFunction = [previous, unit](double value) {
-      return (previous ? previous(value) : juce::String(value)) + " " + unit;
-    };
-    slider.updateText();
-  }
+  valueText = slider.textFromValueFunction;
+  setUnit(parameter.getLabel());
   addAndMakeVisible(slider);
   shownLook = &getLookAndFeel();
 }
@@ -62,6 +57,19 @@ Knob::~Knob() = default;
 
 void Knob::setDisplayName(const juce::String& text) {
   label.setText(text, juce::dontSendNotification);
+  slider.setTooltip(i18n::format(
+      juce::translate("{name} (double-click: default value, Ctrl+drag: fine)"), {{"name", text}}));
+}
+
+void Knob::setUnit(const juce::String& text) {
+  if (text.isEmpty()) {
+    slider.textFromValueFunction = valueText;
+  } else {
+    slider.textFromValueFunction = [previous = valueText, text](double value) {
+      return (previous ? previous(value) : juce::String(value)) + " " + text;
+    };
+  }
+  slider.updateText();
 }
 
 void Knob::parentHierarchyChanged() {

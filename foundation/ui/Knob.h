@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 namespace norva::foundation::ui {
 
 // A named rotary slider bound to a parameter in both directions. Double-click or Alt+click
@@ -30,8 +32,10 @@ public:
   explicit Knob(juce::RangedAudioParameter& parameter);
   ~Knob() override;
 
-  // Replaces the label text (no notification).
+  // Replaces the label text (no notification) and the name in the tooltip.
   void setDisplayName(const juce::String& text);
+  // Replaces the unit after the value (empty: none).
+  void setUnit(const juce::String& text);
   // The rotary slider.
   juce::Slider& getSlider() noexcept { return slider; }
   // The name label.
@@ -47,6 +51,8 @@ private:
   GatedSlider slider;
   juce::SliderParameterAttachment attachment;
   const juce::LookAndFeel* shownLook = nullptr;
+  // The parameter's own value text, before any unit.
+  std::function<juce::String(double)> valueText;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Knob)
 };

@@ -37,11 +37,16 @@ std::unique_ptr<juce::Component> buildParameter(juce::RangedAudioParameter& para
     auto knob = std::make_unique<Knob>(parameter);
     if (control.displayName.isNotEmpty())
       knob->setDisplayName(control.displayName);
+    if (control.unit.isNotEmpty())
+      knob->setUnit(control.unit);
     component = std::move(knob);
   }
+  // The described name is in the window's language; the parameter's may be the host's.
+  const auto name = control.name.isNotEmpty()          ? control.name
+                    : control.displayName.isNotEmpty() ? control.displayName
+                                                       : parameter.getName(kTooltipNameLength);
   if (control.tooltip.isNotEmpty())
-    setTooltipRecursively(*component,
-                          parameter.getName(kTooltipNameLength) + ": " + control.tooltip);
+    setTooltipRecursively(*component, name + ": " + control.tooltip);
   return component;
 }
 

@@ -37,6 +37,15 @@ juce::Label* firstLabel(juce::Component& component) {
   return nullptr;
 }
 
+// Whether the panel's description explains the control of `id` (its tooltip then stays).
+bool hasDescribedTooltip(const foundation::ui::PanelView& panel, const juce::String& id) {
+  for (const auto& section : panel.getDescription().sections)
+    for (const auto& control : section.controls)
+      if (control.id == id)
+        return control.tooltip.isNotEmpty();
+  return false;
+}
+
 } // namespace
 
 PianoEditor::PianoEditor(PianoControl& control)
@@ -196,7 +205,8 @@ void PianoEditor::translateChoices() {
       continue;
     if (auto* toggle = dynamic_cast<foundation::ui::Switch*>(control)) {
       toggle->getButton().setButtonText(caption);
-      toggle->getButton().setTooltip(juce::translate("Compressor on or off"));
+      if (!hasDescribedTooltip(*panelView, id))
+        toggle->getButton().setTooltip(juce::translate("Compressor on or off"));
     } else if (auto* label = firstLabel(*control)) {
       label->setText(caption, juce::dontSendNotification);
     }
@@ -211,7 +221,8 @@ void PianoEditor::translateChoices() {
     if (choice == nullptr)
       continue;
     auto& box = choice->getComboBox();
-    box.setTooltip(id == paramId::lid ? juce::translate("Lid") : juce::translate("Model"));
+    if (!hasDescribedTooltip(*panelView, id))
+      box.setTooltip(id == paramId::lid ? juce::translate("Lid") : juce::translate("Model"));
     const int selected = box.getSelectedId();
     box.clear(juce::dontSendNotification);
     int itemId = 1;

@@ -5,6 +5,8 @@
 #include "piano/ui/PianoEditor.h"
 #include "foundation/i18n/LanguageSetting.h"
 #include "foundation/ui/Choice.h"
+#include "foundation/ui/Knob.h"
+#include "foundation/ui/Switch.h"
 #include "piano/plugin/Plugin.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/processor/PianoProcessor.h"
@@ -265,6 +267,44 @@ TEST_F(Editor, AClickOnTheTitleOpensTheAboutPanelWithTheVersion) {
       << text.getText();
   bubble->dismiss();
   norva::testing::pumpMessages();
+}
+
+TEST_F(Editor, AfterALanguageSwitchNamesUnitsAndTooltipsAreInTheNewLanguage) {
+  const auto knob = [](PianoEditor& window, const char* id) {
+    return dynamic_cast<foundation::ui::Knob*>(window.getPanelView()->findControl(id));
+  };
+  const auto tooltipOf = [](PianoEditor& window, const char* id) {
+    auto* control = window.getPanelView()->findControl(id);
+    if (auto* choice = dynamic_cast<foundation::ui::Choice*>(control))
+      return choice->getComboBox().getTooltip();
+    if (auto* toggle = dynamic_cast<foundation::ui::Switch*>(control))
+      return toggle->getButton().getTooltip();
+    return dynamic_cast<foundation::ui::Knob*>(control)->getSlider().getTooltip();
+  };
+  // The instrument started in English, the window switches to German.
+  editor->chooseLanguage(Language::german);
+  ASSERT_NE(knob(*editor, paramId::unison), nullptr);
+  EXPECT_EQ(knob(*editor, paramId::unison)->getSlider().getTextFromValue(0.2), "0.20 Cent");
+  EXPECT_TRUE(tooltipOf(*editor, paramId::hardness)
+                  .startsWith(juce::String::fromUTF8("Hammerh\xc3\xa4rte (")))
+      << tooltipOf(*editor, paramId::hardness);
+  // The lid and the compressor keep their explanations, translated.
+  EXPECT_TRUE(tooltipOf(*editor, paramId::lid).startsWith("Deckel: Geschlossen"))
+      << tooltipOf(*editor, paramId::lid);
+  EXPECT_TRUE(tooltipOf(*editor, paramId::compOn).startsWith("Komp: "))
+      << tooltipOf(*editor, paramId::compOn);
+
+  // An instrument that started in German, its window switched to English.
+  std::unique_ptr<PianoProcessor> german{dynamic_cast<PianoProcessor*>(createPluginFilter())};
+  auto window = std::make_unique<PianoEditor>(*german);
+  window->chooseLanguage(Language::english);
+  EXPECT_EQ(knob(*window, paramId::unison)->getSlider().getTextFromValue(0.2), "0.20 cents");
+  EXPECT_EQ(knob(*window, paramId::transpose), nullptr); // the header's, not the panel's
+  EXPECT_TRUE(tooltipOf(*window, paramId::hardness).startsWith("Hammer hardness ("))
+      << tooltipOf(*window, paramId::hardness);
+  EXPECT_TRUE(tooltipOf(*window, paramId::lid).startsWith("Lid: Closed"))
+      << tooltipOf(*window, paramId::lid);
+  window.reset();
 }
 
 // The whole window drawn for each model and language, as a person sees it first.
