@@ -42,9 +42,8 @@ std::unique_ptr<juce::Component> buildParameter(juce::RangedAudioParameter& para
     component = std::move(knob);
   }
   // The described name is in the window's language; the parameter's may be the host's.
-  const auto name = control.name.isNotEmpty()          ? control.name
-                    : control.displayName.isNotEmpty() ? control.displayName
-                                                       : parameter.getName(kTooltipNameLength);
+  const auto name =
+      control.name.isNotEmpty() ? control.name : parameter.getName(kTooltipNameLength);
   if (control.tooltip.isNotEmpty())
     setTooltipRecursively(*component, name + ": " + control.tooltip);
   return component;
