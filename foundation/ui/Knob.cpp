@@ -4,6 +4,7 @@
 #include "foundation/ui/ControlLabel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace norva::foundation::ui {
 namespace {
@@ -81,9 +82,25 @@ void Knob::parentHierarchyChanged() {
   sendLookAndFeelChange();
 }
 
+int Knob::preferredWidth(int minimum) const {
+  const float needed = captionWidthOnTwoLines(label.getText()) + 2.0f * kCaptionPadding;
+  return std::max(minimum, static_cast<int>(std::ceil(needed)));
+}
+
+bool Knob::needsTwoLines(int width) const {
+  return captionWidth(label.getText()) + 2.0f * kCaptionPadding > static_cast<float>(width);
+}
+
+void Knob::setTwoLineCaption(bool twoLines) {
+  twoLineCaption = twoLines;
+  label.setMinimumHorizontalScale(1.0f); // whole letters: the slot is wide enough
+  resized();
+}
+
 void Knob::resized() {
   auto area = getLocalBounds();
-  label.setBounds(area.removeFromTop(std::min(area.getHeight(), kLabelHeight)));
+  const int labelHeight = twoLineCaption ? kTwoLineLabelHeight : kLabelHeight;
+  label.setBounds(area.removeFromTop(std::min(area.getHeight(), labelHeight)));
   slider.setBounds(area);
 }
 

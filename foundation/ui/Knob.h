@@ -41,7 +41,15 @@ public:
   // The name label.
   juce::Label& getLabel() noexcept { return label; }
 
-  // The label takes the top 16 pixels, the slider the rest.
+  // The slot width that shows the caption whole, on two lines where needed (at least
+  // `minimum`).
+  int preferredWidth(int minimum) const;
+  // Whether the caption needs two lines in the knob's width.
+  bool needsTwoLines(int width) const;
+  // Gives the caption two lines (a section does it for all its knobs, so the dials line up).
+  void setTwoLineCaption(bool twoLines);
+
+  // The label takes the top 16 pixels (28 on two lines), the slider the rest.
   void resized() override;
   // Takes up the look and feel of the panel the knob is placed in.
   void parentHierarchyChanged() override;
@@ -51,6 +59,7 @@ private:
   GatedSlider slider;
   juce::SliderParameterAttachment attachment;
   const juce::LookAndFeel* shownLook = nullptr;
+  bool twoLineCaption = false;
   // The parameter's own value text, before any unit.
   std::function<juce::String(double)> valueText;
 

@@ -71,13 +71,21 @@ PanelView::PanelView(juce::AudioProcessorValueTreeState& parameterTree,
       if (built.custom != nullptr)
         built.frame->addAndMakeVisible(*built.custom);
     }
+    bool twoLines = false;
     for (auto& control : section.controls) {
       auto component = build(control);
       const int32_t width = widthFor(component.get());
+      if (auto* knob = dynamic_cast<Knob*>(component.get()))
+        twoLines = twoLines || knob->needsTwoLines(width);
       if (component != nullptr)
         built.frame->addAndMakeVisible(*component);
       built.controls.push_back({control.id, width, std::move(component)});
     }
+    // A caption on two lines gives every knob of its section two, so the dials line up.
+    if (twoLines)
+      for (auto& builtControl : built.controls)
+        if (auto* knob = dynamic_cast<Knob*>(builtControl.component.get()))
+          knob->setTwoLineCaption(true);
     addAndMakeVisible(*built.frame);
     sections.push_back(std::move(built));
   }
@@ -111,8 +119,8 @@ std::unique_ptr<juce::Component> PanelView::build(Control& control) {
 }
 
 int32_t PanelView::widthFor(const juce::Component* component) {
-  if (dynamic_cast<const Choice*>(component) != nullptr)
-    return choiceWidth;
+  if (auto* choice = dynamic_cast<const Choice*>(component))
+    return choice->preferredWidth(choiceWidth);
   if (dynamic_cast<const Switch*>(component) != nullptr)
     return switchWidth;
   if (dynamic_cast<const Meter*>(component) != nullptr)
@@ -122,6 +130,8 @@ int32_t PanelView::widthFor(const juce::Component* component) {
     return textWidth;
   if (dynamic_cast<const StatusText*>(component) != nullptr)
     return statusWidth;
+  if (auto* knob = dynamic_cast<const Knob*>(component))
+    return knob->preferredWidth(knobWidth);
   return knobWidth;
 }
 

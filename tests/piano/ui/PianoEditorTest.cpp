@@ -3,6 +3,7 @@
 // pictures of the whole window for each model in both languages (kept in
 // build/test-output/piano-ui, and written to NORVA_SCREENSHOT_DIR when that is set).
 #include "piano/ui/PianoEditor.h"
+#include "foundation/JuceCompat.h"
 #include "foundation/i18n/LanguageSetting.h"
 #include "foundation/ui/Choice.h"
 #include "foundation/ui/Knob.h"
@@ -305,6 +306,45 @@ TEST_F(Editor, AfterALanguageSwitchNamesUnitsAndTooltipsAreInTheNewLanguage) {
   EXPECT_TRUE(tooltipOf(*window, paramId::lid).startsWith("Lid: Closed"))
       << tooltipOf(*window, paramId::lid);
   window.reset();
+}
+
+// The width of a text in the panel's 12-pixel label font.
+float textWidth(const juce::String& text) {
+  juce::GlyphArrangement glyphs;
+  glyphs.addLineOfText(foundation::compat::font(12.0f), text, 0.0f, 0.0f);
+  return glyphs.getBoundingBox(0, -1, true).getWidth();
+}
+
+TEST_F(Editor, EveryCaptionAndChoiceShowsWholeInItsSlotInBothLanguages) {
+  for (const Language language : foundation::i18n::kAllLanguages) {
+    editor->chooseLanguage(language);
+    for (const auto& section : editor->getPanelView()->getSections()) {
+      for (const auto& built : section.controls) {
+        SCOPED_TRACE((foundation::i18n::toCode(language) + " " + built.id).toStdString());
+        if (auto* knob = dynamic_cast<foundation::ui::Knob*>(built.component.get())) {
+          const auto& label = knob->getLabel();
+          const auto text = label.getText();
+          const float room = static_cast<float>(label.getWidth());
+          if (textWidth(text) <= room)
+            continue;
+          // Two lines: the label is tall enough, and some space splits it into two that fit.
+          EXPECT_GE(label.getHeight(), 24) << text;
+          bool fits = false;
+          for (int space = text.indexOfChar(' '); space >= 0;
+               space = text.indexOfChar(space + 1, ' '))
+            fits = fits || (textWidth(text.substring(0, space)) <= room &&
+                            textWidth(text.substring(space + 1)) <= room);
+          EXPECT_TRUE(fits) << text << " in " << room << " pixels";
+        } else if (auto* choice = dynamic_cast<foundation::ui::Choice*>(built.component.get())) {
+          auto& box = choice->getComboBox();
+          // The text area of the box: left of the arrow's square, less the text's insets.
+          const float room = static_cast<float>(box.getWidth() - box.getHeight() - 8);
+          for (int i = 0; i < box.getNumItems(); ++i)
+            EXPECT_LE(textWidth(box.getItemText(i)), room) << box.getItemText(i);
+        }
+      }
+    }
+  }
 }
 
 // The whole window drawn for each model and language, as a person sees it first.
