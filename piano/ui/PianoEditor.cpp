@@ -87,11 +87,13 @@ PianoEditor::PianoEditor(PianoControl& control)
     addMouseListener(this, true);
 
   instrument.getParameterState().addParameterListener(paramId::model, this);
+  juce::Desktop::getInstance().addFocusChangeListener(this);
   instrument.carryResponseCheck(true);
   languageChanged();
 }
 
 PianoEditor::~PianoEditor() {
+  juce::Desktop::getInstance().removeFocusChangeListener(this);
   instrument.carryResponseCheck(false);
   if (ownsTooltips)
     removeMouseListener(this);
@@ -295,6 +297,39 @@ void PianoEditor::resized() {
     y += bandHeight;
   }
   scroller.setBounds(0, y, w, std::max(0, h - y));
+}
+
+void PianoEditor::globalFocusChanged(juce::Component* focused) {
+  const bool byKeyboard = !juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+  juce::Component* shown =
+      focused != nullptr && isParentOf(focused) && byKeyboard ? focused : nullptr;
+  if (shown == ringed.getComponent())
+    return;
+  ringed = shown;
+  if (shown != nullptr && panelView != nullptr && panelView->isParentOf(shown)) {
+    const auto area = panelView->getLocalArea(shown, shown->getLocalBounds());
+    const int top = scroller.getViewPositionY();
+    const int height = scroller.getViewHeight();
+    if (area.getY() < top)
+      scroller.setViewPosition(0, area.getY() - 8);
+    else if (area.getBottom() > top + height)
+      scroller.setViewPosition(0, area.getBottom() + 8 - height);
+  }
+  repaint();
+}
+
+void PianoEditor::paintOverChildren(juce::Graphics& g) {
+  auto* target = ringed.getComponent();
+  if (target == nullptr)
+    return;
+  for (auto* part = target; part != this; part = part->getParentComponent())
+    if (part == nullptr || !part->isVisible())
+      return;
+  auto area = getLocalArea(target, target->getLocalBounds()).toFloat().expanded(2.0f);
+  if (panelView != nullptr && panelView->isParentOf(target))
+    area = area.getIntersection(scroller.getBounds().toFloat());
+  g.setColour(theme::accent);
+  g.drawRoundedRectangle(area.reduced(0.75f), 4.0f, 1.5f);
 }
 
 void PianoEditor::paint(juce::Graphics& g) {

@@ -25,7 +25,8 @@ namespace norva::piano::ui {
 class PianoEditor : public juce::AudioProcessorEditor,
                     public juce::FileDragAndDropTarget,
                     public juce::AudioProcessorValueTreeState::Listener,
-                    public juce::AsyncUpdater {
+                    public juce::AsyncUpdater,
+                    public juce::FocusChangeListener {
 public:
   // Height of the header, pixels.
   static constexpr int kHeaderHeight = 40;
@@ -82,6 +83,13 @@ public:
   void resized() override;
   // Background and header.
   void paint(juce::Graphics& g) override;
+  // The focus ring around the part the keyboard reached.
+  void paintOverChildren(juce::Graphics& g) override;
+  // Follows the keyboard focus: a ring around a part of the window reached by the keyboard
+  // (not by a click), scrolled into view when it is in the panel.
+  void globalFocusChanged(juce::Component* focused) override;
+  // The part the focus ring surrounds, or null.
+  juce::Component* getFocusRingTarget() const noexcept { return ringed.getComponent(); }
 
   // The viewport scrolling the panel.
   juce::Viewport& getScroller() noexcept { return scroller; }
@@ -138,6 +146,7 @@ private:
   // takes a lock).
   juce::Thread::ThreadID messageThread = juce::Thread::getCurrentThreadId();
   std::unique_ptr<juce::TooltipWindow> tooltips;
+  juce::Component::SafePointer<juce::Component> ringed;
   bool ownsTooltips = false;
   foundation::ui::RefreshClock clock;
 

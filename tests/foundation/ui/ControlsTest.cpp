@@ -420,5 +420,15 @@ TEST_F(Controls, AScrollGestureThatReachesAKnobScrollsOnAndLeavesItsValue) {
   panel.removeChildComponent(knob.get());
 }
 
+TEST(MeterText, OneDecimalAndNoNegativeZero) {
+  const struct {
+    float db;
+    const char* text;
+  } cases[] = {{-0.0f, "0.0 dB"},   {-0.04f, "0.0 dB"},  {-0.049f, "0.0 dB"}, {0.04f, "0.0 dB"},
+               {-0.05f, "-0.1 dB"}, {-3.26f, "-3.3 dB"}, {12.0f, "12.0 dB"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Meter::valueText(c.db), c.text) << c.db;
+}
+
 } // namespace
 } // namespace norva::foundation::ui

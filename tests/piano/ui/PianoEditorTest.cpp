@@ -347,6 +347,44 @@ TEST_F(Editor, EveryCaptionAndChoiceShowsWholeInItsSlotInBothLanguages) {
   }
 }
 
+TEST_F(Editor, TabShowsAFocusRingAndSpaceNeverErasesAValue) {
+  editor->setMaximumHeight(700);
+  // Every value box reached by Tab, then a Space: none opens for typing, none loses its value.
+  juce::Component* last = nullptr;
+  for (const auto& section : editor->getPanelView()->getSections()) {
+    for (const auto& built : section.controls) {
+      auto* knob = dynamic_cast<foundation::ui::Knob*>(built.component.get());
+      if (knob == nullptr)
+        continue;
+      for (auto* child : knob->getSlider().getChildren()) {
+        if (dynamic_cast<juce::Label*>(child) == nullptr)
+          continue;
+        // The look's own value box, which Tab only focuses.
+        auto* box = dynamic_cast<foundation::ui::PluginLookAndFeel::ValueBox*>(child);
+        ASSERT_NE(box, nullptr) << built.id;
+        const auto before = box->getText();
+        box->focusGained(juce::Component::focusChangedByTabKey);
+        box->keyPressed(juce::KeyPress(juce::KeyPress::spaceKey, 0, ' '));
+        EXPECT_FALSE(box->isBeingEdited()) << built.id;
+        EXPECT_EQ(box->getText(), before) << built.id;
+        last = box;
+      }
+    }
+  }
+  ASSERT_NE(last, nullptr);
+  // The part the keyboard reached has a ring in the accent colour, scrolled into view.
+  editor->globalFocusChanged(last);
+  EXPECT_EQ(editor->getFocusRingTarget(), last);
+  const auto image = editor->createComponentSnapshot(editor->getLocalBounds());
+  const auto around = editor->getLocalArea(last, last->getLocalBounds()).expanded(3);
+  EXPECT_TRUE(editor->getScroller().getBounds().contains(around.reduced(3)));
+  EXPECT_GT(norva::testing::countPixels(image, foundation::ui::theme::accent, around), 20);
+  // A part outside the window gets none.
+  juce::Label elsewhere;
+  editor->globalFocusChanged(&elsewhere);
+  EXPECT_EQ(editor->getFocusRingTarget(), nullptr);
+}
+
 // The whole window drawn for each model and language, as a person sees it first.
 TEST_F(Editor, PicturesOfTheWindowForEachModelInBothLanguages) {
   const char* names[] = {"small-grand", "upright", "concert-grand"};
