@@ -5,8 +5,10 @@
 #include "foundation/ui/Choice.h"
 #include "foundation/ui/Switch.h"
 #include "foundation/ui/Theme.h"
+#include "foundation/ui/WindowMenus.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/ui/PianoPanel.h"
+#include "piano/ui/WindowZoom.h"
 #include "products/AboutPanel.h"
 
 #include <algorithm>
@@ -22,6 +24,7 @@ constexpr int kLanguageButtonHeight = 22;
 constexpr int kTransposeWidth = 172;
 constexpr int kPresetBarWidth = 300;
 constexpr int kPresetBarHeight = 26;
+constexpr int kZoomButtonWidth = 52;
 
 juce::RangedAudioParameter& parameterOf(PianoControl& control, const char* id) {
   auto* parameter = control.getParameterState().getParameter(id);
@@ -62,7 +65,7 @@ PianoEditor::PianoEditor(PianoControl& control)
   title.setMouseCursor(juce::MouseCursor::PointingHandCursor);
   title.onClick = [this] { showAbout(); };
 
-  scroller.setScrollBarsShown(true, false);
+  scroller.setScrollBarsShown(true, true);
   scroller.setScrollBarThickness(kScrollBarThickness);
 
   for (size_t i = 0; i < languageButtons.size(); ++i) {
@@ -74,13 +77,16 @@ PianoEditor::PianoEditor(PianoControl& control)
     button->setConnectedEdges(i == 0 ? juce::Button::ConnectedOnRight
                                      : juce::Button::ConnectedOnLeft);
     button->onClick = [this, language] { chooseLanguage(language); };
-    addAndMakeVisible(*button);
+    body.addAndMakeVisible(*button);
     languageButtons[i] = std::move(button);
   }
-  addAndMakeVisible(title);
-  addAndMakeVisible(presetBar);
-  addAndMakeVisible(transpose);
-  addAndMakeVisible(scroller);
+  body.addAndMakeVisible(title);
+  body.addAndMakeVisible(presetBar);
+  body.addAndMakeVisible(transpose);
+  body.addAndMakeVisible(scroller);
+  body.addAndMakeVisible(zoomButton);
+  zoomButton.onClick = [this] { showZoomMenu(); };
+  addAndMakeVisible(body);
 
   // The editor hears the mouse entering and leaving each of its parts, for its tooltips.
   if (ownsTooltips)
@@ -89,7 +95,17 @@ PianoEditor::PianoEditor(PianoControl& control)
   instrument.getParameterState().addParameterListener(paramId::model, this);
   juce::Desktop::getInstance().addFocusChangeListener(this);
   instrument.carryResponseCheck(true);
+  // The zoom this program chose last; at first start 100 % of the desktop's own scale, which
+  // the framework applies to every window.
+  const float stored = loadZoom(programKey());
+  zoom = stored > 0.0f ? stored : 1.0f;
+  zoomButton.setButtonText(zoomText(zoom));
   languageChanged();
+  // The plug-ins' and the app's frames resize the window; the zoom follows.
+  zoomFollowsSize = processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined;
+  setResizable(true, false);
+  setResizeLimits(juce::roundToInt(kMinimumPanelWidth * kMinimumZoom),
+                  kHeaderHeight + kMinimumViewHeight / 2, 8192, 8192);
 }
 
 PianoEditor::~PianoEditor() {
@@ -164,16 +180,17 @@ void PianoEditor::languageChanged() {
     languageButtons[i]->setToggleState(kAllLanguages[i] == resolved, juce::dontSendNotification);
 
   title.setTooltip(juce::translate("About Norva Corvel"));
+  zoomButton.setTooltip(juce::translate("Zoom of the window"));
   transpose.languageChanged();
   presetBar.languageChanged();
 
   const bool libraryOpen = playerPanel != nullptr && playerPanel->isLibraryOpen();
   if (playerPanel != nullptr)
-    removeChildComponent(playerPanel.get());
+    body.removeChildComponent(playerPanel.get());
   playerPanel = std::make_unique<ui::MidiPlayerPanel>(instrument);
   playerPanel->setLibraryOpen(libraryOpen);
   playerPanel->onSizeChange = [this] { updateSize(); };
-  addAndMakeVisible(*playerPanel);
+  body.addAndMakeVisible(*playerPanel);
 
   rebuildPanel();
 }
@@ -189,7 +206,13 @@ void PianoEditor::rebuildPanel() {
 
   translateChoices();
   panelView->sendLookAndFeelChange();
-  updateSize();
+  // The window keeps its size: the controls stay where the pointer is.
+  if (sized) {
+    panelView->setSize(naturalPanelWidth(), panelView->getPreferredHeight());
+    layOut();
+  } else {
+    updateSize();
+  }
   scroller.setViewPosition(0, scrolledTo);
   ++rebuilds;
 }
@@ -239,27 +262,76 @@ void PianoEditor::setMaximumHeight(int height) {
   updateSize();
 }
 
+int PianoEditor::naturalPanelWidth() const {
+  return panelView == nullptr ? kMinimumPanelWidth
+                              : std::max(panelView->getPreferredWidth(), kMinimumPanelWidth);
+}
+
+juce::Rectangle<int> PianoEditor::naturalSize() const {
+  if (panelView == nullptr || playerPanel == nullptr)
+    return {};
+  const int top = playerPanel->getPreferredHeight() + kHeaderHeight;
+  return {naturalPanelWidth(), panelView->getPreferredHeight() + top};
+}
+
+juce::Rectangle<int> PianoEditor::screenArea() const {
+  const auto& displays = juce::Desktop::getInstance().getDisplays();
+  const auto* display =
+      isShowing() ? displays.getDisplayForRect(getScreenBounds()) : displays.getPrimaryDisplay();
+  if (display == nullptr)
+    return {};
+  return display->userArea.withTrimmedTop(kScreenMargin);
+}
+
 void PianoEditor::updateSize() {
   if (panelView == nullptr || playerPanel == nullptr)
     return;
   const int top = playerPanel->getPreferredHeight() + kHeaderHeight;
-  const int wanted = panelView->getPreferredHeight() + top;
+  const auto natural = naturalSize();
+  const int wanted = natural.getHeight();
+  // The limit in the window's own (unzoomed) pixels.
   int limit = wanted;
-  if (maximumHeight > 0) {
+  if (maximumHeight > 0)
     limit = maximumHeight;
-  } else {
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display =
-        isShowing() ? displays.getDisplayForRect(getScreenBounds()) : displays.getPrimaryDisplay();
-    if (display != nullptr)
-      limit = static_cast<int>(display->userArea.getHeight() - kScreenMargin);
-  }
+  else if (const auto screen = screenArea(); !screen.isEmpty())
+    limit = static_cast<int>(static_cast<float>(screen.getHeight()) / zoom);
   const int height = std::max(top + kMinimumViewHeight, std::min(wanted, limit));
-  const int panelWidth = std::max(panelView->getPreferredWidth(), kMinimumPanelWidth);
+  const int panelWidth = natural.getWidth();
   panelView->setSize(panelWidth, panelView->getPreferredHeight());
   const int width = panelWidth + (height < wanted ? scroller.getScrollBarThickness() : 0);
-  setSize(width, height);
+  sized = true;
+  const juce::ScopedValueSetter<bool> own(sizing, true);
+  setSize(juce::roundToInt(static_cast<float>(width) * zoom),
+          juce::roundToInt(static_cast<float>(height) * zoom));
   resized();
+}
+
+void PianoEditor::setZoom(float newZoom) {
+  zoom = clampZoom(newZoom);
+  zoomButton.setButtonText(zoomText(zoom));
+  storeZoom(programKey(), zoom);
+  updateSize();
+}
+
+void PianoEditor::fitToScreen() {
+  const auto screen = screenArea();
+  if (!screen.isEmpty())
+    setZoom(fitZoom(naturalSize(), screen));
+}
+
+void PianoEditor::showZoomMenu() {
+  juce::PopupMenu menu;
+  int id = 1;
+  for (const float step : kZoomSteps)
+    menu.addItem(id++, zoomText(step), true, std::abs(step - zoom) < 0.005f);
+  menu.addSeparator();
+  menu.addItem(kFitItem, juce::translate("Fit to screen"));
+  foundation::ui::showMenuInWindow(menu, zoomButton, [this](int result) {
+    if (result >= 1 && result <= static_cast<int>(kZoomSteps.size()))
+      setZoom(kZoomSteps[static_cast<size_t>(result - 1)]);
+    else if (result == kFitItem)
+      fitToScreen();
+  });
 }
 
 bool PianoEditor::isInterestedInFileDrag(const juce::StringArray& files) {
@@ -272,8 +344,26 @@ void PianoEditor::filesDropped(const juce::StringArray& files, int x, int y) {
 }
 
 void PianoEditor::resized() {
-  const int w = getWidth();
-  const int h = getHeight();
+  // A size the host's frame or the user gave: the zoom follows the width.
+  if (!sizing && sized && zoomFollowsSize) {
+    const auto natural = naturalSize();
+    const auto width = static_cast<float>(getWidth());
+    float across = width / static_cast<float>(natural.getWidth());
+    // A frame too low for the whole window leaves room for the scroll bar beside the panel.
+    if (static_cast<float>(natural.getHeight()) * across > static_cast<float>(getHeight()))
+      across = width / static_cast<float>(natural.getWidth() + scroller.getScrollBarThickness());
+    zoom = clampZoom(across);
+    zoomButton.setButtonText(zoomText(zoom));
+  }
+  body.setTransform(juce::AffineTransform::scale(zoom));
+  body.setBounds(0, 0, juce::roundToInt(static_cast<float>(getWidth()) / zoom),
+                 juce::roundToInt(static_cast<float>(getHeight()) / zoom));
+  layOut();
+}
+
+void PianoEditor::layOut() {
+  const int w = body.getWidth();
+  const int h = body.getHeight();
   const int hh = std::clamp(h, 0, kHeaderHeight);
   juce::Rectangle<int> header(16, 0, std::max(w - 32, 0), hh);
 
@@ -285,6 +375,9 @@ void PianoEditor::resized() {
   }
   header.removeFromRight(std::min(header.getWidth(), 8));
   transpose.setBounds(header.removeFromRight(std::min(header.getWidth(), kTransposeWidth)));
+  header.removeFromRight(std::min(header.getWidth(), 4));
+  zoomButton.setBounds(header.removeFromRight(std::min(header.getWidth(), kZoomButtonWidth))
+                           .withSizeKeepingCentre(kZoomButtonWidth, kLanguageButtonHeight));
   header.removeFromLeft(std::min(header.getWidth(), 16));
   header.removeFromRight(std::min(header.getWidth(), 8));
   presetBar.setBounds(
@@ -333,6 +426,10 @@ void PianoEditor::paintOverChildren(juce::Graphics& g) {
 }
 
 void PianoEditor::paint(juce::Graphics& g) {
+  g.fillAll(theme::backgroundBase);
+}
+
+void PianoEditor::Body::paint(juce::Graphics& g) {
   g.fillAll(theme::backgroundBase);
   const int hh = std::min(getHeight(), kHeaderHeight);
   g.setColour(theme::backgroundPanel);

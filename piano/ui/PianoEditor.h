@@ -69,8 +69,25 @@ public:
   void rebuildPanel();
   // Re-translates the panel's captions and choice lists.
   void translateChoices();
-  // Sizes the window to the panel, the player band and the screen.
+  // Sizes the window to the panel, the player band and the screen, at the zoom. Called at
+  // the start, on a zoom and when the player band changes height; a new panel (another model
+  // or language) keeps the window's size.
   void updateSize();
+  // Scales the whole window by `zoom` (0.75 to 2), keeps it for this program and resizes.
+  void setZoom(float zoom);
+  // The zoom now.
+  float getZoom() const noexcept { return zoom; }
+  // The largest zoom at which the whole window fits on its screen.
+  void fitToScreen();
+  // The zoom menu: the steps and "Fit to screen".
+  void showZoomMenu();
+  // Whether a size given from outside (a host's frame, the app's window) sets the zoom from
+  // its width; on in the plug-ins and the app.
+  void setZoomFollowsSize(bool follows) noexcept { zoomFollowsSize = follows; }
+  // The button showing the zoom, which opens the zoom menu.
+  juce::TextButton& getZoomButton() noexcept { return zoomButton; }
+  // Item id of "Fit to screen" in the zoom menu.
+  static constexpr int kFitItem = 100;
   // A height limit in place of the screen's (0 or less: the screen decides).
   void setMaximumHeight(int height);
 
@@ -79,7 +96,7 @@ public:
   // Hands the files to the player band.
   void filesDropped(const juce::StringArray& files, int x, int y) override;
 
-  // Header, player band, panel.
+  // The zoom from a size given from outside, then the layout.
   void resized() override;
   // Background and header.
   void paint(juce::Graphics& g) override;
@@ -120,7 +137,19 @@ public:
   void mouseExit(const juce::MouseEvent& e) override;
 
 private:
+  // Everything the window shows, at its natural size, scaled by the zoom.
+  class Body : public juce::Component {
+  public:
+    // Background and header.
+    void paint(juce::Graphics& g) override;
+  };
+
   void stopTooltipsOutside();
+  // Header, player band, panel inside the body.
+  void layOut();
+  int naturalPanelWidth() const;
+  juce::Rectangle<int> naturalSize() const;
+  juce::Rectangle<int> screenArea() const;
 
   // The title: a label that opens the about panel when clicked.
   class TitleLabel : public juce::Label {
@@ -131,6 +160,12 @@ private:
 
   PianoControl& instrument;
   ui::CorvelLookAndFeel lookAndFeel;
+  Body body;
+  juce::TextButton zoomButton;
+  float zoom = 1.0f;
+  bool sized = false;           // the window has had its first size
+  bool sizing = false;          // the window is setting its own size
+  bool zoomFollowsSize = false; // a size from outside sets the zoom
   TitleLabel title;
   foundation::ui::PresetBar presetBar;
   std::unique_ptr<ui::MidiPlayerPanel> playerPanel;

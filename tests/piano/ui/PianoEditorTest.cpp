@@ -11,6 +11,7 @@
 #include "piano/plugin/Plugin.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/processor/PianoProcessor.h"
+#include "piano/ui/WindowZoom.h"
 #include "products/AboutPanel.h"
 #include "tests/piano/midi/MidiTestFiles.h"
 #include "tests/piano/processor/PianoProcessorTestSupport.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -97,8 +99,10 @@ TEST_F(Editor, HeaderPlacesTitlePresetsTransposeAndLanguages) {
   EXPECT_EQ(editor->getLanguageButton(0).getBounds(), juce::Rectangle<int>(916, 9, 34, 22));
   EXPECT_EQ(editor->getTransposeControl().getBounds(), juce::Rectangle<int>(736, 0, 172, 40));
   EXPECT_EQ(editor->getTransposeControl().getCaption().getWidth(), 86);
-  // Between title and transpose: 620 pixels, less 16 and 8; 300 of them centred.
-  EXPECT_EQ(editor->getPresetBar().getBounds(), juce::Rectangle<int>(280, 7, 300, 26));
+  // The zoom button left of the transpose control, 4 pixels apart.
+  EXPECT_EQ(editor->getZoomButton().getBounds(), juce::Rectangle<int>(680, 9, 52, 22));
+  // Between title and zoom button: 564 pixels, less 16 and 8; 300 of them centred.
+  EXPECT_EQ(editor->getPresetBar().getBounds(), juce::Rectangle<int>(252, 7, 300, 26));
   EXPECT_EQ(editor->getMidiPlayerPanel().getBounds(), juce::Rectangle<int>(0, 40, 1000, 68));
   EXPECT_EQ(editor->getScroller().getBounds(), juce::Rectangle<int>(0, 108, 1000, 592));
   EXPECT_EQ(editor->getLanguageButton(0).getButtonText(), "EN");
@@ -383,6 +387,81 @@ TEST_F(Editor, TabShowsAFocusRingAndSpaceNeverErasesAValue) {
   juce::Label elsewhere;
   editor->globalFocusChanged(&elsewhere);
   EXPECT_EQ(editor->getFocusRingTarget(), nullptr);
+}
+
+TEST(WindowZoom, FitToScreenTakesTheTighterSideWithinTheLimits) {
+  const struct {
+    juce::Rectangle<int> screen;
+    float zoom;
+  } cases[] = {{{0, 0, 1366, 708}, 0.75f},   // a small screen: the smallest zoom
+               {{0, 0, 1920, 1140}, 1.0f},   // height 1140 of 1140
+               {{0, 0, 2560, 1540}, 1.35f},  // 1540 / 1140
+               {{0, 0, 3840, 2100}, 1.842f}, // 2100 / 1140
+               {{0, 0, 7680, 4260}, 2.0f}};  // the largest zoom
+  for (const auto& c : cases)
+    EXPECT_NEAR(ui::fitZoom({0, 0, 844, 1140}, c.screen), c.zoom, 0.001f) << c.screen.toString();
+  EXPECT_EQ(ui::zoomText(1.25f), "125 %");
+  EXPECT_EQ(ui::clampZoom(std::numeric_limits<float>::quiet_NaN()), 1.0f);
+}
+
+TEST_F(Editor, ZoomScalesTheWholeWindowUniformlyAndIsRemembered) {
+  editor->setMaximumHeight(10000);
+  const int naturalWidth = editor->getWidth();
+  const int naturalHeight = editor->getHeight();
+  for (const float zoom : {0.75f, 1.0f, 2.0f}) {
+    SCOPED_TRACE(zoom);
+    editor->setZoom(zoom);
+    EXPECT_EQ(editor->getWidth(), juce::roundToInt(static_cast<float>(naturalWidth) * zoom));
+    EXPECT_EQ(editor->getHeight(), juce::roundToInt(static_cast<float>(naturalHeight) * zoom));
+    // The layout is the same, scaled: the title and the panel keep their places.
+    const auto title =
+        editor->getLocalArea(&editor->getTitle(), editor->getTitle().getLocalBounds());
+    EXPECT_EQ(title, (juce::Rectangle<float>(16, 0, 100, 40) * zoom).toNearestInt());
+    EXPECT_EQ(editor->getZoomButton().getButtonText(), ui::zoomText(zoom));
+    const auto image = editor->createComponentSnapshot(editor->getLocalBounds());
+    testing::keepPianoImage(image, "window-zoom-" + juce::String(juce::roundToInt(zoom * 100)));
+    EXPECT_EQ(image.getPixelAt(2, 2), foundation::ui::theme::backgroundPanel);
+    // The header's bottom line lies at its scaled place.
+    const auto line = static_cast<int>(39.5f * zoom);
+    EXPECT_TRUE(
+        norva::testing::near(image.getPixelAt(300, line), foundation::ui::theme::borderSubtle, 12))
+        << image.getPixelAt(300, line).toDisplayString(true);
+  }
+  // The next window of this program opens at the zoom chosen last.
+  editor->setZoom(1.25f);
+  PianoEditor next(*processor);
+  EXPECT_FLOAT_EQ(next.getZoom(), 1.25f);
+  editor->setZoom(1.0f);
+}
+
+TEST_F(Editor, AModelChangeKeepsTheWindowsSize) {
+  editor->setMaximumHeight(10000);
+  const auto size = editor->getBounds();
+  for (const float model : {1.0f, 2.0f, 0.0f}) {
+    testing::setParameter(*processor, paramId::model, model); // the upright's picture is lower
+    norva::testing::pumpMessages();
+    EXPECT_EQ(editor->getBounds(), size) << model;
+  }
+}
+
+TEST_F(Editor, AFrameSizedFromOutsideSetsTheZoomAndScrollsWhatDoesNotFit) {
+  editor->setZoomFollowsSize(true);
+  editor->setMaximumHeight(10000);
+  const int naturalWidth = editor->getWidth();
+  // Half as wide again, and lower than the window: the zoom leaves room for the scroll bar.
+  editor->setSize(naturalWidth * 3 / 2, 800);
+  EXPECT_NEAR(editor->getZoom(),
+              static_cast<float>(naturalWidth * 3 / 2) /
+                  static_cast<float>(naturalWidth + PianoEditor::kScrollBarThickness),
+              0.001f);
+  EXPECT_TRUE(editor->getScroller().getVerticalScrollBar().isVisible());
+  EXPECT_FALSE(editor->getScroller().getHorizontalScrollBar().isVisible());
+  // Narrower than the smallest zoom allows: the panel scrolls sideways as well.
+  editor->setSize(naturalWidth / 2, 600);
+  EXPECT_FLOAT_EQ(editor->getZoom(), ui::kMinimumZoom);
+  EXPECT_TRUE(editor->getScroller().getHorizontalScrollBar().isVisible());
+  EXPECT_TRUE(editor->getScroller().getVerticalScrollBar().isVisible());
+  editor->setZoom(1.0f);
 }
 
 // The whole window drawn for each model and language, as a person sees it first.
