@@ -16,8 +16,8 @@ inline constexpr int kLabelHeight = 16;
 inline constexpr float kLabelFontHeight = 12.0f;
 // Height of a caption on two lines, pixels.
 inline constexpr int kTwoLineLabelHeight = 28;
-// Room a caption leaves at the sides of its slot, pixels.
-inline constexpr int kCaptionPadding = 4;
+// Room a caption leaves at each side of its slot (more than the label's own border), pixels.
+inline constexpr int kCaptionPadding = 6;
 
 // The width of `text` in the panel's label font, pixels.
 float captionWidth(const juce::String& text);
