@@ -2,6 +2,7 @@
 
 #include "foundation/JuceCompat.h"
 #include "foundation/i18n/LanguageSetting.h"
+#include "foundation/i18n/Text.h"
 #include "foundation/ui/Choice.h"
 #include "foundation/ui/Switch.h"
 #include "foundation/ui/Theme.h"
@@ -25,6 +26,7 @@ constexpr int kTransposeWidth = 172;
 constexpr int kPresetBarWidth = 300;
 constexpr int kPresetBarHeight = 26;
 constexpr int kZoomButtonWidth = 52;
+constexpr int kOctaveLabelWidth = 76;
 
 juce::RangedAudioParameter& parameterOf(PianoControl& control, const char* id) {
   auto* parameter = control.getParameterState().getParameter(id);
@@ -53,7 +55,8 @@ bool hasDescribedTooltip(const foundation::ui::PanelView& panel, const juce::Str
 
 PianoEditor::PianoEditor(PianoControl& control)
     : juce::AudioProcessorEditor(control.getParameterState().processor), instrument(control),
-      presetBar(control.getPresetManager()), transpose(parameterOf(control, paramId::transpose)),
+      computerKeys(control.getKeyboardState()), presetBar(control.getPresetManager()),
+      transpose(parameterOf(control, paramId::transpose)),
       ownsTooltips(juce::JUCEApplicationBase::isStandaloneApp()),
       clock(*this, kModelPollHz, [this] { poll(); }) {
   setLookAndFeel(&lookAndFeel);
@@ -85,6 +88,9 @@ PianoEditor::PianoEditor(PianoControl& control)
   body.addAndMakeVisible(transpose);
   body.addAndMakeVisible(scroller);
   body.addAndMakeVisible(zoomButton);
+  octaveLabel.setColour(juce::Label::textColourId, theme::textSecondary);
+  octaveLabel.setJustificationType(juce::Justification::centred);
+  body.addChildComponent(octaveLabel);
   zoomButton.onClick = [this] { showZoomMenu(); };
   addAndMakeVisible(body);
 
@@ -101,6 +107,7 @@ PianoEditor::PianoEditor(PianoControl& control)
   zoom = stored > 0.0f ? stored : 1.0f;
   zoomButton.setButtonText(zoomText(zoom));
   languageChanged();
+  setComputerKeyboardOn(juce::JUCEApplicationBase::isStandaloneApp());
   // The plug-ins' and the app's frames resize the window; the zoom follows.
   zoomFollowsSize = processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined;
   setResizable(true, false);
@@ -181,6 +188,12 @@ void PianoEditor::languageChanged() {
 
   title.setTooltip(juce::translate("About Norva Corvel"));
   zoomButton.setTooltip(juce::translate("Zoom of the window"));
+  octaveLabel.setTooltip(
+      juce::translate("Play from the computer keyboard: A S D F G H J K L are the white keys, W "
+                      "E T Y U O P the black ones; Z and X move the octave"));
+  octaveLabel.setText(foundation::i18n::format(juce::translate("Keys {octave}"),
+                                               {{"octave", computerKeys.octaveText()}}),
+                      juce::dontSendNotification);
   transpose.languageChanged();
   presetBar.languageChanged();
 
@@ -368,6 +381,8 @@ void PianoEditor::layOut() {
   juce::Rectangle<int> header(16, 0, std::max(w - 32, 0), hh);
 
   title.setBounds(header.removeFromLeft(std::min(header.getWidth(), 100)));
+  if (computerKeysOn)
+    octaveLabel.setBounds(header.removeFromLeft(std::min(header.getWidth(), kOctaveLabelWidth)));
   for (size_t i = languageButtons.size(); i-- > 0;) {
     const auto slot = header.removeFromRight(std::min(header.getWidth(), kLanguageButtonWidth));
     languageButtons[i]->setBounds(
@@ -390,6 +405,30 @@ void PianoEditor::layOut() {
     y += bandHeight;
   }
   scroller.setBounds(0, y, w, std::max(0, h - y));
+}
+
+void PianoEditor::setComputerKeyboardOn(bool on) {
+  computerKeysOn = on;
+  if (!on)
+    computerKeys.releaseAll();
+  octaveLabel.setVisible(on);
+  setWantsKeyboardFocus(on);
+  layOut();
+}
+
+bool PianoEditor::keyPressed(const juce::KeyPress& key) {
+  if (!computerKeysOn || !computerKeys.keyPressed(key))
+    return false;
+  octaveLabel.setText(foundation::i18n::format(juce::translate("Keys {octave}"),
+                                               {{"octave", computerKeys.octaveText()}}),
+                      juce::dontSendNotification);
+  return true;
+}
+
+bool PianoEditor::keyStateChanged(bool) {
+  if (computerKeysOn)
+    computerKeys.keysChanged();
+  return false;
 }
 
 void PianoEditor::globalFocusChanged(juce::Component* focused) {

@@ -7,6 +7,7 @@
 #include "foundation/ui/PresetBar.h"
 #include "foundation/ui/RefreshClock.h"
 #include "piano/processor/PianoControl.h"
+#include "piano/ui/ComputerKeyboard.h"
 #include "piano/ui/CorvelLookAndFeel.h"
 #include "piano/ui/MidiPlayerPanel.h"
 #include "piano/ui/TransposeControl.h"
@@ -131,6 +132,16 @@ public:
   // second).
   bool hasOwnTooltipWindow() const noexcept { return tooltips != nullptr; }
 
+  // Plays from the computer keyboard (on in the standalone app, where no host takes the keys).
+  void setComputerKeyboardOn(bool on);
+  // The computer keyboard's notes, and the label showing its octave.
+  ComputerKeyboard& getComputerKeyboard() noexcept { return computerKeys; }
+  juce::Label& getOctaveLabel() noexcept { return octaveLabel; }
+  // Letters play notes, Z and X move the octave.
+  bool keyPressed(const juce::KeyPress& key) override;
+  // Letters let go end their notes.
+  bool keyStateChanged(bool isKeyDown) override;
+
   // The mouse came over the editor or one of its parts: the standalone app's tooltips start.
   void mouseEnter(const juce::MouseEvent& e) override;
   // The mouse left a part: the tooltips stop once it has left the editor.
@@ -166,6 +177,9 @@ private:
   bool sized = false;           // the window has had its first size
   bool sizing = false;          // the window is setting its own size
   bool zoomFollowsSize = false; // a size from outside sets the zoom
+  ComputerKeyboard computerKeys;
+  bool computerKeysOn = false;
+  juce::Label octaveLabel;
   TitleLabel title;
   foundation::ui::PresetBar presetBar;
   std::unique_ptr<ui::MidiPlayerPanel> playerPanel;
