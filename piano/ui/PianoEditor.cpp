@@ -425,6 +425,15 @@ bool PianoEditor::keyPressed(const juce::KeyPress& key) {
   return true;
 }
 
+void PianoEditor::visibilityChanged() {
+  if (!computerKeysOn)
+    return;
+  juce::MessageManager::callAsync([safe = juce::Component::SafePointer<PianoEditor>(this)] {
+    if (safe != nullptr && safe->isShowing() && !safe->hasKeyboardFocus(true))
+      safe->grabKeyboardFocus();
+  });
+}
+
 bool PianoEditor::keyStateChanged(bool) {
   if (computerKeysOn)
     computerKeys.keysChanged();

@@ -141,6 +141,9 @@ public:
   bool keyPressed(const juce::KeyPress& key) override;
   // Letters let go end their notes.
   bool keyStateChanged(bool isKeyDown) override;
+  // Once on screen with the computer keyboard on, the window takes the keys unless a part of
+  // it has them.
+  void visibilityChanged() override;
 
   // The mouse came over the editor or one of its parts: the standalone app's tooltips start.
   void mouseEnter(const juce::MouseEvent& e) override;
