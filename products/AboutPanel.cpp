@@ -22,7 +22,9 @@ const juce::Colour textBackground{0xff1a1b1e};
 // The build passes the project's version, the one the plug-ins report to their hosts.
 const juce::String AboutPanel::version{NORVA_PRODUCT_VERSION};
 
-AboutPanel::AboutPanel(const ProductProcessor& processor)
+AboutPanel::AboutPanel(const ProductProcessor& processor) : AboutPanel(text(processor)) {}
+
+AboutPanel::AboutPanel(const juce::String& details)
     : link(juce::URL(website).getDomain(), juce::URL(website)) {
   textField.setMultiLine(true, true);
   textField.setReadOnly(true);
@@ -31,7 +33,7 @@ AboutPanel::AboutPanel(const ProductProcessor& processor)
   textField.setFont(foundation::compat::font(kTextHeight));
   textField.setColour(juce::TextEditor::backgroundColourId, textBackground);
   textField.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-  textField.setText(text(processor), false);
+  textField.setText(details, false);
   addAndMakeVisible(textField);
 
   link.setTooltip(juce::translate("Opens the website in your browser"));
@@ -43,9 +45,13 @@ AboutPanel::AboutPanel(const ProductProcessor& processor)
 AboutPanel::~AboutPanel() = default;
 
 void AboutPanel::show(const ProductProcessor& processor, juce::Component& anchor) {
+  show(text(processor), anchor);
+}
+
+void AboutPanel::show(const juce::String& details, juce::Component& anchor) {
   auto* top = anchor.getTopLevelComponent();
   const auto area = top->getLocalArea(&anchor, anchor.getLocalBounds());
-  juce::CallOutBox::launchAsynchronously(std::make_unique<AboutPanel>(processor), area, top);
+  juce::CallOutBox::launchAsynchronously(std::make_unique<AboutPanel>(details), area, top);
 }
 
 juce::String AboutPanel::text(const ProductProcessor& processor) {

@@ -18,11 +18,15 @@ public:
 
   // A panel of 460 x 300 pixels about the processor's product.
   explicit AboutPanel(const ProductProcessor& processor);
+  // A panel showing `details` (as text() makes them) above the link.
+  explicit AboutPanel(const juce::String& details);
   ~AboutPanel() override;
 
   // Opens a panel in a call-out bubble pointing at `anchor`, inside the anchor's top-level
   // window; the bubble owns the panel and deletes it when dismissed.
   static void show(const ProductProcessor& processor, juce::Component& anchor);
+  // The same with the details already made.
+  static void show(const juce::String& details, juce::Component& anchor);
 
   // The product name, the translated version line, an empty line, the credits lines and an
   // empty line, joined with line feeds.

@@ -8,6 +8,7 @@
 #include "foundation/JuceCompat.h"
 #include "foundation/ui/RefreshClock.h"
 #include "piano/processor/PianoProcessor.h"
+#include "piano/ui/CorvelLookAndFeel.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -211,7 +212,16 @@ private:
       setBoundsConstrained(getBounds().withSize(width, height));
   }
 
+  // The framework's Options button, in the current language.
+  void translateOptionsButton() {
+    for (auto* child : getChildren())
+      if (auto* button = dynamic_cast<juce::TextButton*>(child))
+        if (button->getButtonText() != juce::translate("Options"))
+          button->setButtonText(juce::translate("Options"));
+  }
+
   void poll() {
+    translateOptionsButton();
     if (pendingSignal.load() != 0) {
       clock.setRate(0.0);
       if (auto* app = juce::JUCEApplicationBase::getInstance())
@@ -247,6 +257,9 @@ public:
 
   void initialise(const juce::String& commandLine) override {
     installTerminationHandlers();
+    // Everything the app shows outside the editor (its Options menu, the audio settings,
+    // file choosers, message boxes) in the piano's look.
+    juce::LookAndFeel::setDefaultLookAndFeel(&look);
     window = std::make_unique<AppWindow>(getApplicationName(), properties.getUserSettings());
     window->setVisible(true);
     openFromCommandLine(commandLine);
@@ -255,6 +268,7 @@ public:
   void shutdown() override {
     window = nullptr;
     properties.saveIfNeeded();
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
   }
 
   // The close button, a termination signal and the desktop's quit request all end here.
@@ -272,6 +286,7 @@ public:
   }
 
 private:
+  piano::ui::CorvelLookAndFeel look;
   juce::ApplicationProperties properties;
   std::unique_ptr<AppWindow> window;
 

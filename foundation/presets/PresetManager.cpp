@@ -6,6 +6,7 @@
 #include "foundation/presets/PresetState.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace norva::foundation::presets {
 namespace {
@@ -61,6 +62,7 @@ void PresetManager::addFactoryPreset(const juce::String& name, const juce::Strin
 
 void PresetManager::rescanUserPresets() {
   presets = factoryPresets;
+  presetValues.clear();
 
   std::vector<PresetInfo> userPresets;
   if (userFolder.isDirectory()) {
@@ -114,6 +116,11 @@ Status PresetManager::saveUserPreset(const juce::String& name) {
   if (juce::File::createLegalFileName(trimmed).isEmpty())
     return Error{errorCode::kInvalid, juce::translate("The preset needs a name")};
 
+  if (isFactoryName(trimmed))
+    return Error{errorCode::kNotAllowed,
+                 i18n::format(juce::translate("{name} is a factory preset: choose another name"),
+                              {{"name", trimmed}})};
+
   const auto target = userFolder.getChildFile(fileNameFor(trimmed));
   if (!userFolder.isDirectory() && userFolder.createDirectory().failed())
     return Error{errorCode::kFileSystem,
@@ -151,6 +158,44 @@ juce::String PresetManager::captureState() const {
   fillMissingValues(state, tree);
   const auto xml = state.createXml();
   return xml != nullptr ? xml->toString() : juce::String();
+}
+
+bool PresetManager::isFactoryName(const juce::String& name) const {
+  const auto trimmed = name.trim();
+  const auto fileName = juce::File::createLegalFileName(trimmed);
+  for (const auto& preset : factoryPresets)
+    if (preset.name.equalsIgnoreCase(trimmed) || preset.name.equalsIgnoreCase(fileName))
+      return true;
+  return false;
+}
+
+bool PresetManager::currentPresetMatches() const {
+  const int index = getCurrentIndex();
+  if (index < 0)
+    return false;
+  const auto& preset = presets[static_cast<size_t>(index)];
+  auto found = presetValues.find(preset.name);
+  if (found == presetValues.end()) {
+    std::vector<std::pair<juce::String, float>> values;
+    const auto text = preset.isFactory
+                          ? preset.stateXml
+                          : foundation::core::readTextFile(preset.file).value_or(juce::String());
+    if (const auto xml = parseStateXml(text, tree.state.getType()))
+      for (const auto* child : xml->getChildWithTagNameIterator("PARAM")) {
+        const auto id = child->getStringAttribute("id");
+        if (tree.getParameter(id) != nullptr && !instanceParameters.contains(id) &&
+            child->hasAttribute("value"))
+          values.emplace_back(id, static_cast<float>(child->getDoubleAttribute("value")));
+      }
+    found = presetValues.emplace(preset.name, std::move(values)).first;
+  }
+  for (const auto& [id, stored] : found->second) {
+    const float now = tree.getRawParameterValue(id)->load();
+    // Within a millionth of the value: a value saved as text and read back still matches.
+    if (std::abs(now - stored) > 1.0e-6f * std::max(1.0f, std::abs(stored)))
+      return false;
+  }
+  return true;
 }
 
 void PresetManager::addListener(Listener* listener) {

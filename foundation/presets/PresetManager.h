@@ -7,6 +7,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace norva::foundation::presets {
@@ -57,13 +59,20 @@ public:
   foundation::core::Status loadNext();
   // Loads the preset before the current one, wrapping; the last when there is none.
   foundation::core::Status loadPrevious();
-  // Saves the current state as a user preset (overwriting one of the same file name).
+  // Saves the current state as a user preset (overwriting one of the same file name). A
+  // factory preset's name (in any case) is refused, so no two presets share a name.
   foundation::core::Status saveUserPreset(const juce::String& name);
   // Deletes the file of the user preset at an index of the full list.
   foundation::core::Status deleteUserPreset(int index);
 
   // The current state as XML text, without the current name; empty if it cannot be made.
   juce::String captureState() const;
+  // True when the current name is a preset's and every parameter that preset sets (other
+  // than the per-instance ones) has the preset's value now: the values are compared, not
+  // the names.
+  bool currentPresetMatches() const;
+  // Whether `name` (trimmed, in any case) is a factory preset's.
+  bool isFactoryName(const juce::String& name) const;
 
   // Adds a listener (at most once).
   void addListener(Listener* listener);
@@ -80,6 +89,8 @@ private:
   std::vector<PresetInfo> factoryPresets;
   std::vector<PresetInfo> presets;
   std::vector<Listener*> listeners;
+  // The values each preset sets, by preset name; read on first use, cleared on a rescan.
+  mutable std::map<juce::String, std::vector<std::pair<juce::String, float>>> presetValues;
 };
 
 } // namespace norva::foundation::presets

@@ -3,6 +3,7 @@
 #include "foundation/ui/ControlLabel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace norva::foundation::ui {
 namespace {
@@ -17,6 +18,9 @@ Choice::Choice(juce::AudioParameterChoice& parameter) {
   addAndMakeVisible(label);
 
   comboBox.addItemList(parameter.choices, 1);
+  for (const auto& text : parameter.choices)
+    widestText = std::max({widestText, static_cast<int>(std::ceil(captionWidth(text))),
+                           static_cast<int>(std::ceil(captionWidth(juce::translate(text))))});
   comboBox.setTooltip(parameter.getName(kTooltipNameLength));
   addAndMakeVisible(comboBox);
   // Made once the items exist, so the first selection shows the parameter's value.
@@ -24,6 +28,14 @@ Choice::Choice(juce::AudioParameterChoice& parameter) {
 }
 
 Choice::~Choice() = default;
+
+int Choice::preferredWidth(int minimum) const {
+  // The box's text inset and the arrow's square at the right (PluginLookAndFeel::drawComboBox).
+  constexpr int kTextInset = 8;
+  constexpr int kBoxInset = 8;
+  const int arrow = kComboHeight;
+  return std::max(minimum, widestText + kTextInset + arrow + kBoxInset);
+}
 
 void Choice::resized() {
   const int top = std::min(getHeight(), kLabelHeight);

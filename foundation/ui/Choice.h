@@ -19,12 +19,17 @@ public:
   // The name label.
   juce::Label& getLabel() noexcept { return label; }
 
+  // The slot width that shows the widest choice text, in English or the current language,
+  // whole beside the arrow (at least `minimum`).
+  int preferredWidth(int minimum) const;
+
   // Label on top, a 24-pixel combo box centred in the rest, inset 4 at the sides.
   void resized() override;
 
 private:
   juce::Label label;
   juce::ComboBox comboBox;
+  int widestText = 0;
   std::unique_ptr<juce::ComboBoxParameterAttachment> attachment;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Choice)

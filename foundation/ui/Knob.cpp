@@ -4,6 +4,7 @@
 #include "foundation/ui/ControlLabel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace norva::foundation::ui {
 namespace {
@@ -13,6 +14,24 @@ constexpr int kTextBoxWidth = 72;
 constexpr int kTextBoxHeight = 18;
 
 } // namespace
+
+void Knob::GatedSlider::mouseEnter(const juce::MouseEvent& e) {
+  gate.pointerEntered(WheelGate::timeOf(e));
+  juce::Slider::mouseEnter(e);
+}
+
+void Knob::GatedSlider::mouseExit(const juce::MouseEvent& e) {
+  gate.pointerLeft();
+  juce::Slider::mouseExit(e);
+}
+
+void Knob::GatedSlider::mouseWheelMove(const juce::MouseEvent& e,
+                                       const juce::MouseWheelDetails& wheel) {
+  if (gate.takesWheel(WheelGate::timeOf(e), e.mods))
+    juce::Slider::mouseWheelMove(e, wheel);
+  else
+    juce::Component::mouseWheelMove(e, wheel); // on to the parent, up to the viewport
+}
 
 Knob::Knob(juce::RangedAudioParameter& parameter) : attachment(parameter, slider) {
   setUpNameLabel(label, parameter);
@@ -29,13 +48,8 @@ Knob::Knob(juce::RangedAudioParameter& parameter) : attachment(parameter, slider
                    {{"name", parameter.getName(kTooltipNameLength)}}));
 
   // The attachment shows the parameter's own text; a unit label follows it.
-  if (const auto unit = parameter.getLabel(); unit.isNotEmpty()) {
-    auto previous = slider.textFromValueFunction;
-    slider.textFromValueFunction = [previous, unit](double value) {
-      return (previous ? previous(value) : juce::String(value)) + " " + unit;
-    };
-    slider.updateText();
-  }
+  valueText = slider.textFromValueFunction;
+  setUnit(parameter.getLabel());
   addAndMakeVisible(slider);
   shownLook = &getLookAndFeel();
 }
@@ -44,6 +58,19 @@ Knob::~Knob() = default;
 
 void Knob::setDisplayName(const juce::String& text) {
   label.setText(text, juce::dontSendNotification);
+  slider.setTooltip(i18n::format(
+      juce::translate("{name} (double-click: default value, Ctrl+drag: fine)"), {{"name", text}}));
+}
+
+void Knob::setUnit(const juce::String& text) {
+  if (text.isEmpty()) {
+    slider.textFromValueFunction = valueText;
+  } else {
+    slider.textFromValueFunction = [previous = valueText, text](double value) {
+      return (previous ? previous(value) : juce::String(value)) + " " + text;
+    };
+  }
+  slider.updateText();
 }
 
 void Knob::parentHierarchyChanged() {
@@ -55,9 +82,25 @@ void Knob::parentHierarchyChanged() {
   sendLookAndFeelChange();
 }
 
+int Knob::preferredWidth(int minimum) const {
+  const float needed = captionWidthOnTwoLines(label.getText()) + 2.0f * kCaptionPadding;
+  return std::max(minimum, static_cast<int>(std::ceil(needed)));
+}
+
+bool Knob::needsTwoLines(int width) const {
+  return captionWidth(label.getText()) + 2.0f * kCaptionPadding > static_cast<float>(width);
+}
+
+void Knob::setTwoLineCaption(bool twoLines) {
+  twoLineCaption = twoLines;
+  label.setMinimumHorizontalScale(1.0f); // whole letters: the slot is wide enough
+  resized();
+}
+
 void Knob::resized() {
   auto area = getLocalBounds();
-  label.setBounds(area.removeFromTop(std::min(area.getHeight(), kLabelHeight)));
+  const int labelHeight = twoLineCaption ? kTwoLineLabelHeight : kLabelHeight;
+  label.setBounds(area.removeFromTop(std::min(area.getHeight(), labelHeight)));
   slider.setBounds(area);
 }
 

@@ -47,6 +47,12 @@ void Meter::poll() {
   repaint();
 }
 
+juce::String Meter::valueText(float db) {
+  const float tenths = std::round(db * 10.0f);
+  // Adding zero turns a negative zero into a positive one.
+  return juce::String(tenths / 10.0f + 0.0f, 1) + " dB";
+}
+
 void Meter::paint(juce::Graphics& g) {
   const int width = getWidth();
   const int height = getHeight();
@@ -87,7 +93,7 @@ void Meter::paint(juce::Graphics& g) {
   g.drawRoundedRectangle(bar, 2.0f, 1.0f);
 
   g.setColour(theme::textPrimary);
-  g.drawFittedText(juce::String(value, 1) + " dB", 0, height - valueStrip, width, valueStrip,
+  g.drawFittedText(valueText(value), 0, height - valueStrip, width, valueStrip,
                    juce::Justification::centred, 1);
 }
 

@@ -31,6 +31,9 @@ public:
 
   // Label, bar and value text.
   void paint(juce::Graphics& g) override;
+  // The value as the meter writes it: one decimal, "0.0 dB" for anything that rounds to zero
+  // (never "-0.0 dB").
+  static juce::String valueText(float db);
   // Polls the source; repaints when the value moved by 0.05 dB or more.
   void poll();
   // What calls poll.

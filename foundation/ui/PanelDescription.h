@@ -30,6 +30,8 @@ struct Control {
   std::function<void()> onClick;              // a button's action
   std::function<juce::String()> statusSource; // a status control's text, polled by it
   juce::String tooltip;                       // explanation of a parameter control (empty: none)
+  juce::String unit; // a knob's unit after its value (empty: the parameter's own label)
+  juce::String name; // the full name for tooltips (empty: the parameter's)
 };
 
 // A titled group of controls, or a custom component in their place.

@@ -37,11 +37,15 @@ std::unique_ptr<juce::Component> buildParameter(juce::RangedAudioParameter& para
     auto knob = std::make_unique<Knob>(parameter);
     if (control.displayName.isNotEmpty())
       knob->setDisplayName(control.displayName);
+    if (control.unit.isNotEmpty())
+      knob->setUnit(control.unit);
     component = std::move(knob);
   }
+  // The described name is in the window's language; the parameter's may be the host's.
+  const auto name =
+      control.name.isNotEmpty() ? control.name : parameter.getName(kTooltipNameLength);
   if (control.tooltip.isNotEmpty())
-    setTooltipRecursively(*component,
-                          parameter.getName(kTooltipNameLength) + ": " + control.tooltip);
+    setTooltipRecursively(*component, name + ": " + control.tooltip);
   return component;
 }
 
@@ -67,13 +71,21 @@ PanelView::PanelView(juce::AudioProcessorValueTreeState& parameterTree,
       if (built.custom != nullptr)
         built.frame->addAndMakeVisible(*built.custom);
     }
+    bool twoLines = false;
     for (auto& control : section.controls) {
       auto component = build(control);
       const int32_t width = widthFor(component.get());
+      if (auto* knob = dynamic_cast<Knob*>(component.get()))
+        twoLines = twoLines || knob->needsTwoLines(width);
       if (component != nullptr)
         built.frame->addAndMakeVisible(*component);
       built.controls.push_back({control.id, width, std::move(component)});
     }
+    // A caption on two lines gives every knob of its section two, so the dials line up.
+    if (twoLines)
+      for (auto& builtControl : built.controls)
+        if (auto* knob = dynamic_cast<Knob*>(builtControl.component.get()))
+          knob->setTwoLineCaption(true);
     addAndMakeVisible(*built.frame);
     sections.push_back(std::move(built));
   }
@@ -107,8 +119,8 @@ std::unique_ptr<juce::Component> PanelView::build(Control& control) {
 }
 
 int32_t PanelView::widthFor(const juce::Component* component) {
-  if (dynamic_cast<const Choice*>(component) != nullptr)
-    return choiceWidth;
+  if (auto* choice = dynamic_cast<const Choice*>(component))
+    return choice->preferredWidth(choiceWidth);
   if (dynamic_cast<const Switch*>(component) != nullptr)
     return switchWidth;
   if (dynamic_cast<const Meter*>(component) != nullptr)
@@ -118,6 +130,8 @@ int32_t PanelView::widthFor(const juce::Component* component) {
     return textWidth;
   if (dynamic_cast<const StatusText*>(component) != nullptr)
     return statusWidth;
+  if (auto* knob = dynamic_cast<const Knob*>(component))
+    return knob->preferredWidth(knobWidth);
   return knobWidth;
 }
 

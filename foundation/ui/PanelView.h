@@ -60,8 +60,9 @@ public:
   // "No parameters." when there are no sections; nothing otherwise.
   void paint(juce::Graphics& g) override;
 
-  // Width of a control's slot by the component's type: Choice 104, Switch 64, Meter 52, Lcd
-  // or button 104, StatusText 312, anything else 72.
+  // Width of a control's slot by the component's type: Choice 104 (wider for long choice
+  // texts), Switch 64, Meter 52, Lcd or button 104, StatusText 312, Knob 72 (wider for a
+  // caption that is too long even on two lines), anything else 72.
   static int32_t widthFor(const juce::Component* component);
   // Height of a control section.
   static int32_t sectionHeight() noexcept { return 124; }

@@ -30,6 +30,12 @@ PluginLookAndFeel::PluginLookAndFeel() {
 
   setColour(juce::Label::textColourId, theme::textPrimary);
 
+  // Selected text in every field: the accent at half strength under white text (the
+  // scheme's own would be the input background at 40 %, black on black).
+  setColour(juce::TextEditor::highlightColourId, theme::accent.withAlpha(0.5f));
+  setColour(juce::TextEditor::highlightedTextColourId, theme::textPrimary);
+  setColour(juce::TextEditor::focusedOutlineColourId, theme::accent);
+
   setColour(juce::Slider::backgroundColourId, theme::backgroundInput);
   setColour(juce::Slider::trackColourId, theme::accent);
   setColour(juce::Slider::thumbColourId, theme::textPrimary);
@@ -158,6 +164,48 @@ void PluginLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& 
                    juce::Rectangle<int>(textLeft, 0, std::max(0, button.getWidth() - textLeft),
                                         button.getHeight()),
                    juce::Justification::centredLeft, 1);
+}
+
+juce::Label* PluginLookAndFeel::createSliderTextBox(juce::Slider& slider) {
+  // The framework's box, its settings carried over to one of ours.
+  std::unique_ptr<juce::Label> made(LookAndFeel_V4::createSliderTextBox(slider));
+  auto* box = new ValueBox();
+  box->setJustificationType(made->getJustificationType());
+  box->setKeyboardType(juce::TextInputTarget::decimalKeyboard);
+  box->setFont(made->getFont());
+  box->setMinimumHorizontalScale(made->getMinimumHorizontalScale());
+  const int colourIds[] = {juce::Label::textColourId,
+                           juce::Label::backgroundColourId,
+                           juce::Label::outlineColourId,
+                           juce::TextEditor::textColourId,
+                           juce::TextEditor::backgroundColourId,
+                           juce::TextEditor::highlightColourId,
+                           juce::TextEditor::outlineColourId};
+  for (const int id : colourIds)
+    if (made->isColourSpecified(id))
+      box->setColour(id, made->findColour(id));
+  return box;
+}
+
+void PluginLookAndFeel::ValueBox::focusGained(FocusChangeType cause) {
+  if (cause == focusChangedByTabKey) {
+    repaint();
+    return;
+  }
+  juce::Label::focusGained(cause);
+}
+
+bool PluginLookAndFeel::ValueBox::keyPressed(const juce::KeyPress& key) {
+  if (key == juce::KeyPress::returnKey && isEditable()) {
+    showEditor();
+    return true;
+  }
+  return juce::Label::keyPressed(key);
+}
+
+std::unique_ptr<juce::AccessibilityHandler>
+PluginLookAndFeel::ValueBox::createAccessibilityHandler() {
+  return createIgnoredAccessibilityHandler(*this);
 }
 
 juce::Font PluginLookAndFeel::getLabelFont(juce::Label&) {

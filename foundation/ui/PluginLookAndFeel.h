@@ -26,6 +26,20 @@ public:
                         bool down) override;
   // A plain 12-pixel font for every label.
   juce::Font getLabelFont(juce::Label& label) override;
+  // The framework's value box, except that reaching it with Tab does not open it for typing
+  // (a Space would then replace the value); a click or Enter does.
+  juce::Label* createSliderTextBox(juce::Slider& slider) override;
+
+  // A value box that Tab only focuses.
+  class ValueBox : public juce::Label {
+  public:
+    // Opens the editor unless the focus came by Tab.
+    void focusGained(FocusChangeType cause) override;
+    // Enter opens the editor of a focused box.
+    bool keyPressed(const juce::KeyPress& key) override;
+    // The slider speaks for its box.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+  };
 
 private:
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginLookAndFeel)

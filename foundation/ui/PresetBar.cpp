@@ -1,6 +1,7 @@
 #include "foundation/ui/PresetBar.h"
 
 #include "foundation/ui/Theme.h"
+#include "foundation/ui/WindowMenus.h"
 
 #include <algorithm>
 
@@ -51,7 +52,7 @@ void PresetBar::languageChanged() {
   nextButton.setTooltip(juce::translate("Next preset"));
   saveButton.setTooltip(juce::translate("Save as your own preset (enter a name, then Enter)"));
   nameButton.setTooltip(juce::translate("Choose preset"));
-  nameEditor.setTextToShowWhenEmpty(juce::translate("Preset name"), theme::textSecondary);
+  nameEditor.setHint(juce::translate("Preset name"));
   refresh();
 }
 
@@ -60,16 +61,17 @@ void PresetBar::presetChanged() {
 }
 
 void PresetBar::poll() {
-  if (manager.getCurrentName() != displayedName)
+  if (manager.getCurrentName() != displayedName || manager.currentPresetMatches() == modified)
     refresh();
 }
 
 void PresetBar::refresh() {
   displayedName = manager.getCurrentName();
+  modified = !manager.currentPresetMatches();
   if (displayedName.isEmpty())
     nameButton.setButtonText(juce::translate("(no preset)"));
   else
-    nameButton.setButtonText(displayedName + (manager.getCurrentIndex() < 0 ? " *" : ""));
+    nameButton.setButtonText(displayedName + (modified ? " *" : ""));
 }
 
 juce::PopupMenu PresetBar::buildMenu() const {
@@ -94,11 +96,7 @@ juce::PopupMenu PresetBar::buildMenu() const {
 }
 
 void PresetBar::showMenu() {
-  buildMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&nameButton),
-                            [safe = juce::Component::SafePointer<PresetBar>(this)](int result) {
-                              if (safe != nullptr)
-                                safe->menuChosen(result);
-                            });
+  showMenuInWindow(buildMenu(), nameButton, [this](int result) { menuChosen(result); });
 }
 
 void PresetBar::menuChosen(int result) {
@@ -120,7 +118,14 @@ void PresetBar::beginSave() {
 
 void PresetBar::commitSave() {
   const auto name = nameEditor.getText();
+  if (manager.isFactoryName(name)) {
+    const auto refused = manager.saveUserPreset(name);
+    nameEditor.setHint(refused ? juce::translate("Preset name") : refused.error().message);
+    nameEditor.clear();
+    return;
+  }
   nameEditor.setVisible(false);
+  nameEditor.setHint(juce::translate("Preset name"));
   const auto saved = manager.saveUserPreset(name);
   if (!saved)
     nameButton.setButtonText(saved.error().message);
@@ -128,6 +133,21 @@ void PresetBar::commitSave() {
 
 void PresetBar::cancelSave() {
   nameEditor.setVisible(false);
+  nameEditor.setHint(juce::translate("Preset name"));
+}
+
+void PresetBar::NameField::setHint(const juce::String& text) {
+  hint = text;
+  repaint();
+}
+
+void PresetBar::NameField::paintOverChildren(juce::Graphics& g) {
+  juce::TextEditor::paintOverChildren(g);
+  if (hint.isEmpty() || !isEmpty())
+    return;
+  g.setColour(theme::textSecondary);
+  g.setFont(getFont());
+  g.drawFittedText(hint, getLocalBounds().reduced(4, 0), juce::Justification::centred, 1, 0.8f);
 }
 
 void PresetBar::resized() {

@@ -13,6 +13,21 @@ namespace norva::foundation::ui {
 // A thin view over a preset manager; it keeps no preset state beyond the name it shows.
 class PresetBar : public juce::Component, public presets::PresetManager::Listener {
 public:
+  // The name field: a text editor that shows its hint whenever it is empty, also while it
+  // has the focus (the framework's hint hides then, and the field is shown only with focus).
+  class NameField : public juce::TextEditor {
+  public:
+    // The hint, drawn centred in the secondary text colour.
+    void setHint(const juce::String& text);
+    // The hint shown while empty.
+    const juce::String& getHint() const noexcept { return hint; }
+    // The hint over an empty field.
+    void paintOverChildren(juce::Graphics& g) override;
+
+  private:
+    juce::String hint;
+  };
+
   // Width of each of the three icon buttons, pixels.
   static constexpr int kButtonWidth = 26;
   // How often the bar looks for a name changed without notification (a restored state), Hz,
@@ -40,13 +55,14 @@ public:
   // Turns the name button into a field holding the current name, all selected.
   void beginSave();
   // Saves a user preset under the field's text and hides the field; a failure's message
-  // shows on the name button.
+  // shows on the name button. A factory preset's name is refused: the field stays open,
+  // emptied, and its hint says why.
   void commitSave();
   // Hides the field without saving.
   void cancelSave();
 
   // The name field, visible only while saving.
-  juce::TextEditor& getNameEditor() noexcept { return nameEditor; }
+  NameField& getNameEditor() noexcept { return nameEditor; }
   // The button showing the preset name.
   juce::TextButton& getNameButton() noexcept { return nameButton; }
   // The previous, next and save buttons.
@@ -55,7 +71,8 @@ public:
   IconButton& getSaveButton() noexcept { return saveButton; }
   // The manager's name at the last refresh.
   const juce::String& getDisplayedName() const noexcept { return displayedName; }
-  // Refreshes when the manager's name differs from the shown one.
+  // Refreshes when the manager's name differs from the shown one, or the sound came to match
+  // its preset or left it.
   void poll();
   // What calls poll.
   RefreshClock& getRefreshClock() noexcept { return clock; }
@@ -69,8 +86,9 @@ private:
   presets::PresetManager& manager;
   IconButton previousButton, nextButton, saveButton;
   juce::TextButton nameButton;
-  juce::TextEditor nameEditor;
+  NameField nameEditor;
   juce::String displayedName;
+  bool modified = false; // the shown name carries "*"
   RefreshClock clock;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBar)

@@ -55,6 +55,8 @@ public:
   virtual void carryResponseCheck(bool carried) = 0;
   // The check of the responses, run by a window that carries it.
   virtual void checkResponses() = 0;
+  // The product's name, version and credits, as the about panel shows them.
+  virtual juce::String getAboutText() const = 0;
   // Stores the language for every Norva program and applies it; an error leaves it as it was.
   virtual foundation::core::Status chooseLanguage(foundation::i18n::Language language) = 0;
 

@@ -5,6 +5,7 @@
 #include "piano/model/PianoModel.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/processor/PianoPresets.h"
+#include "products/AboutPanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,6 +113,10 @@ void PianoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
 }
 
 void PianoProcessor::releaseResources() {}
+
+juce::String PianoProcessor::getAboutText() const {
+  return products::AboutPanel::text(*this);
+}
 
 juce::StringArray PianoProcessor::getCredits() const {
   return {juce::translate("Physically modelled piano: hammers, strings, soundboard, case and room "

@@ -132,6 +132,8 @@ public:
   // and measurements).
   void setQuietPassing(bool enabled) noexcept { quietPassing = enabled; }
 
+  // Name, version and credits (products::AboutPanel::text).
+  juce::String getAboutText() const override;
   // Stores the language for every Norva program (ProductProcessor::chooseLanguage).
   foundation::core::Status chooseLanguage(foundation::i18n::Language language) override {
     return ProductProcessor::chooseLanguage(language);

@@ -2,6 +2,7 @@
 
 #include "foundation/JuceCompat.h"
 #include "foundation/ui/Theme.h"
+#include "foundation/ui/WindowMenus.h"
 #include "piano/midi/MidiLibrary.h"
 #include "piano/ui/CorvelLookAndFeel.h"
 #include "piano/ui/PlayerIcons.h"
@@ -339,9 +340,9 @@ void MidiPlayerPanel::openLibraryAfterAdding() {
 }
 
 void MidiPlayerPanel::chooseFiles() {
-  chooser = std::make_unique<juce::FileChooser>(
+  chooser = foundation::ui::makeWindowFileChooser(
       juce::translate("Add MIDI files"),
-      juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.mid;*.midi;*.kar");
+      juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.mid;*.midi;*.kar", *this);
   chooser->launchAsync(
       juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
           juce::FileBrowserComponent::canSelectMultipleItems,
@@ -369,19 +370,15 @@ juce::PopupMenu MidiPlayerPanel::buildFolderMenu() const {
 }
 
 void MidiPlayerPanel::showFolderMenu() {
-  buildFolderMenu().showMenuAsync(
-      juce::PopupMenu::Options().withTargetComponent(&foldersButton),
-      [safe = juce::Component::SafePointer<MidiPlayerPanel>(this)](int result) {
-        if (safe != nullptr)
-          safe->folderMenuChosen(result);
-      });
+  foundation::ui::showMenuInWindow(buildFolderMenu(), foldersButton,
+                                   [this](int result) { folderMenuChosen(result); });
 }
 
 void MidiPlayerPanel::folderMenuChosen(int result) {
   if (result == 1) {
-    chooser = std::make_unique<juce::FileChooser>(
+    chooser = foundation::ui::makeWindowFileChooser(
         juce::translate("Add a folder with MIDI files"),
-        juce::File::getSpecialLocation(juce::File::userHomeDirectory));
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory), {}, *this);
     chooser->launchAsync(
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
         [safe =

@@ -2,11 +2,15 @@
 
 #include "foundation/JuceCompat.h"
 #include "foundation/i18n/LanguageSetting.h"
+#include "foundation/i18n/Text.h"
 #include "foundation/ui/Choice.h"
 #include "foundation/ui/Switch.h"
 #include "foundation/ui/Theme.h"
+#include "foundation/ui/WindowMenus.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/ui/PianoPanel.h"
+#include "piano/ui/WindowZoom.h"
+#include "products/AboutPanel.h"
 
 #include <algorithm>
 
@@ -21,6 +25,8 @@ constexpr int kLanguageButtonHeight = 22;
 constexpr int kTransposeWidth = 172;
 constexpr int kPresetBarWidth = 300;
 constexpr int kPresetBarHeight = 26;
+constexpr int kZoomButtonWidth = 52;
+constexpr int kOctaveLabelWidth = 76;
 
 juce::RangedAudioParameter& parameterOf(PianoControl& control, const char* id) {
   auto* parameter = control.getParameterState().getParameter(id);
@@ -36,11 +42,21 @@ juce::Label* firstLabel(juce::Component& component) {
   return nullptr;
 }
 
+// Whether the panel's description explains the control of `id` (its tooltip then stays).
+bool hasDescribedTooltip(const foundation::ui::PanelView& panel, const juce::String& id) {
+  for (const auto& section : panel.getDescription().sections)
+    for (const auto& control : section.controls)
+      if (control.id == id)
+        return control.tooltip.isNotEmpty();
+  return false;
+}
+
 } // namespace
 
 PianoEditor::PianoEditor(PianoControl& control)
     : juce::AudioProcessorEditor(control.getParameterState().processor), instrument(control),
-      presetBar(control.getPresetManager()), transpose(parameterOf(control, paramId::transpose)),
+      computerKeys(control.getKeyboardState()), presetBar(control.getPresetManager()),
+      transpose(parameterOf(control, paramId::transpose)),
       ownsTooltips(juce::JUCEApplicationBase::isStandaloneApp()),
       clock(*this, kModelPollHz, [this] { poll(); }) {
   setLookAndFeel(&lookAndFeel);
@@ -49,8 +65,10 @@ PianoEditor::PianoEditor(PianoControl& control)
   ui::CorvelLookAndFeel::keepOwnFont(title);
   title.setColour(juce::Label::textColourId, theme::textPrimary);
   title.setJustificationType(juce::Justification::centredLeft);
+  title.setMouseCursor(juce::MouseCursor::PointingHandCursor);
+  title.onClick = [this] { showAbout(); };
 
-  scroller.setScrollBarsShown(true, false);
+  scroller.setScrollBarsShown(true, true);
   scroller.setScrollBarThickness(kScrollBarThickness);
 
   for (size_t i = 0; i < languageButtons.size(); ++i) {
@@ -62,24 +80,43 @@ PianoEditor::PianoEditor(PianoControl& control)
     button->setConnectedEdges(i == 0 ? juce::Button::ConnectedOnRight
                                      : juce::Button::ConnectedOnLeft);
     button->onClick = [this, language] { chooseLanguage(language); };
-    addAndMakeVisible(*button);
+    body.addAndMakeVisible(*button);
     languageButtons[i] = std::move(button);
   }
-  addAndMakeVisible(title);
-  addAndMakeVisible(presetBar);
-  addAndMakeVisible(transpose);
-  addAndMakeVisible(scroller);
+  body.addAndMakeVisible(title);
+  body.addAndMakeVisible(presetBar);
+  body.addAndMakeVisible(transpose);
+  body.addAndMakeVisible(scroller);
+  body.addAndMakeVisible(zoomButton);
+  octaveLabel.setColour(juce::Label::textColourId, theme::textSecondary);
+  octaveLabel.setJustificationType(juce::Justification::centred);
+  body.addChildComponent(octaveLabel);
+  zoomButton.onClick = [this] { showZoomMenu(); };
+  addAndMakeVisible(body);
 
   // The editor hears the mouse entering and leaving each of its parts, for its tooltips.
   if (ownsTooltips)
     addMouseListener(this, true);
 
   instrument.getParameterState().addParameterListener(paramId::model, this);
+  juce::Desktop::getInstance().addFocusChangeListener(this);
   instrument.carryResponseCheck(true);
+  // The zoom this program chose last; at first start 100 % of the desktop's own scale, which
+  // the framework applies to every window.
+  const float stored = loadZoom(programKey());
+  zoom = stored > 0.0f ? stored : 1.0f;
+  zoomButton.setButtonText(zoomText(zoom));
   languageChanged();
+  setComputerKeyboardOn(juce::JUCEApplicationBase::isStandaloneApp());
+  // The plug-ins' and the app's frames resize the window; the zoom follows.
+  zoomFollowsSize = processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined;
+  setResizable(true, false);
+  setResizeLimits(juce::roundToInt(kMinimumPanelWidth * kMinimumZoom),
+                  kHeaderHeight + kMinimumViewHeight / 2, 8192, 8192);
 }
 
 PianoEditor::~PianoEditor() {
+  juce::Desktop::getInstance().removeFocusChangeListener(this);
   instrument.carryResponseCheck(false);
   if (ownsTooltips)
     removeMouseListener(this);
@@ -95,6 +132,15 @@ void PianoEditor::parameterChanged(const juce::String&, float) {
     triggerAsyncUpdate();
   else
     modelChangedElsewhere.store(true);
+}
+
+void PianoEditor::TitleLabel::mouseUp(const juce::MouseEvent& e) {
+  if (onClick && e.mouseWasClicked() && getLocalBounds().contains(e.getPosition()))
+    onClick();
+}
+
+void PianoEditor::showAbout() {
+  products::AboutPanel::show(instrument.getAboutText(), title);
 }
 
 void PianoEditor::poll() {
@@ -140,16 +186,24 @@ void PianoEditor::languageChanged() {
   for (size_t i = 0; i < languageButtons.size(); ++i)
     languageButtons[i]->setToggleState(kAllLanguages[i] == resolved, juce::dontSendNotification);
 
+  title.setTooltip(juce::translate("About Norva Corvel"));
+  zoomButton.setTooltip(juce::translate("Zoom of the window"));
+  octaveLabel.setTooltip(
+      juce::translate("Play from the computer keyboard: A S D F G H J K L are the white keys, W "
+                      "E T Y U O P the black ones; Z and X move the octave"));
+  octaveLabel.setText(foundation::i18n::format(juce::translate("Keys {octave}"),
+                                               {{"octave", computerKeys.octaveText()}}),
+                      juce::dontSendNotification);
   transpose.languageChanged();
   presetBar.languageChanged();
 
   const bool libraryOpen = playerPanel != nullptr && playerPanel->isLibraryOpen();
   if (playerPanel != nullptr)
-    removeChildComponent(playerPanel.get());
+    body.removeChildComponent(playerPanel.get());
   playerPanel = std::make_unique<ui::MidiPlayerPanel>(instrument);
   playerPanel->setLibraryOpen(libraryOpen);
   playerPanel->onSizeChange = [this] { updateSize(); };
-  addAndMakeVisible(*playerPanel);
+  body.addAndMakeVisible(*playerPanel);
 
   rebuildPanel();
 }
@@ -165,7 +219,13 @@ void PianoEditor::rebuildPanel() {
 
   translateChoices();
   panelView->sendLookAndFeelChange();
-  updateSize();
+  // The window keeps its size: the controls stay where the pointer is.
+  if (sized) {
+    panelView->setSize(naturalPanelWidth(), panelView->getPreferredHeight());
+    layOut();
+  } else {
+    updateSize();
+  }
   scroller.setViewPosition(0, scrolledTo);
   ++rebuilds;
 }
@@ -183,7 +243,8 @@ void PianoEditor::translateChoices() {
       continue;
     if (auto* toggle = dynamic_cast<foundation::ui::Switch*>(control)) {
       toggle->getButton().setButtonText(caption);
-      toggle->getButton().setTooltip(juce::translate("Compressor on or off"));
+      if (!hasDescribedTooltip(*panelView, id))
+        toggle->getButton().setTooltip(juce::translate("Compressor on or off"));
     } else if (auto* label = firstLabel(*control)) {
       label->setText(caption, juce::dontSendNotification);
     }
@@ -198,7 +259,8 @@ void PianoEditor::translateChoices() {
     if (choice == nullptr)
       continue;
     auto& box = choice->getComboBox();
-    box.setTooltip(id == paramId::lid ? juce::translate("Lid") : juce::translate("Model"));
+    if (!hasDescribedTooltip(*panelView, id))
+      box.setTooltip(id == paramId::lid ? juce::translate("Lid") : juce::translate("Model"));
     const int selected = box.getSelectedId();
     box.clear(juce::dontSendNotification);
     int itemId = 1;
@@ -213,27 +275,76 @@ void PianoEditor::setMaximumHeight(int height) {
   updateSize();
 }
 
+int PianoEditor::naturalPanelWidth() const {
+  return panelView == nullptr ? kMinimumPanelWidth
+                              : std::max(panelView->getPreferredWidth(), kMinimumPanelWidth);
+}
+
+juce::Rectangle<int> PianoEditor::naturalSize() const {
+  if (panelView == nullptr || playerPanel == nullptr)
+    return {};
+  const int top = playerPanel->getPreferredHeight() + kHeaderHeight;
+  return {naturalPanelWidth(), panelView->getPreferredHeight() + top};
+}
+
+juce::Rectangle<int> PianoEditor::screenArea() const {
+  const auto& displays = juce::Desktop::getInstance().getDisplays();
+  const auto* display =
+      isShowing() ? displays.getDisplayForRect(getScreenBounds()) : displays.getPrimaryDisplay();
+  if (display == nullptr)
+    return {};
+  return display->userArea.withTrimmedTop(kScreenMargin);
+}
+
 void PianoEditor::updateSize() {
   if (panelView == nullptr || playerPanel == nullptr)
     return;
   const int top = playerPanel->getPreferredHeight() + kHeaderHeight;
-  const int wanted = panelView->getPreferredHeight() + top;
+  const auto natural = naturalSize();
+  const int wanted = natural.getHeight();
+  // The limit in the window's own (unzoomed) pixels.
   int limit = wanted;
-  if (maximumHeight > 0) {
+  if (maximumHeight > 0)
     limit = maximumHeight;
-  } else {
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display =
-        isShowing() ? displays.getDisplayForRect(getScreenBounds()) : displays.getPrimaryDisplay();
-    if (display != nullptr)
-      limit = static_cast<int>(display->userArea.getHeight() - kScreenMargin);
-  }
+  else if (const auto screen = screenArea(); !screen.isEmpty())
+    limit = static_cast<int>(static_cast<float>(screen.getHeight()) / zoom);
   const int height = std::max(top + kMinimumViewHeight, std::min(wanted, limit));
-  const int panelWidth = std::max(panelView->getPreferredWidth(), kMinimumPanelWidth);
+  const int panelWidth = natural.getWidth();
   panelView->setSize(panelWidth, panelView->getPreferredHeight());
   const int width = panelWidth + (height < wanted ? scroller.getScrollBarThickness() : 0);
-  setSize(width, height);
+  sized = true;
+  const juce::ScopedValueSetter<bool> own(sizing, true);
+  setSize(juce::roundToInt(static_cast<float>(width) * zoom),
+          juce::roundToInt(static_cast<float>(height) * zoom));
   resized();
+}
+
+void PianoEditor::setZoom(float newZoom) {
+  zoom = clampZoom(newZoom);
+  zoomButton.setButtonText(zoomText(zoom));
+  storeZoom(programKey(), zoom);
+  updateSize();
+}
+
+void PianoEditor::fitToScreen() {
+  const auto screen = screenArea();
+  if (!screen.isEmpty())
+    setZoom(fitZoom(naturalSize(), screen));
+}
+
+void PianoEditor::showZoomMenu() {
+  juce::PopupMenu menu;
+  int id = 1;
+  for (const float step : kZoomSteps)
+    menu.addItem(id++, zoomText(step), true, std::abs(step - zoom) < 0.005f);
+  menu.addSeparator();
+  menu.addItem(kFitItem, juce::translate("Fit to screen"));
+  foundation::ui::showMenuInWindow(menu, zoomButton, [this](int result) {
+    if (result >= 1 && result <= static_cast<int>(kZoomSteps.size()))
+      setZoom(kZoomSteps[static_cast<size_t>(result - 1)]);
+    else if (result == kFitItem)
+      fitToScreen();
+  });
 }
 
 bool PianoEditor::isInterestedInFileDrag(const juce::StringArray& files) {
@@ -246,12 +357,32 @@ void PianoEditor::filesDropped(const juce::StringArray& files, int x, int y) {
 }
 
 void PianoEditor::resized() {
-  const int w = getWidth();
-  const int h = getHeight();
+  // A size the host's frame or the user gave: the zoom follows the width.
+  if (!sizing && sized && zoomFollowsSize) {
+    const auto natural = naturalSize();
+    const auto width = static_cast<float>(getWidth());
+    float across = width / static_cast<float>(natural.getWidth());
+    // A frame too low for the whole window leaves room for the scroll bar beside the panel.
+    if (static_cast<float>(natural.getHeight()) * across > static_cast<float>(getHeight()))
+      across = width / static_cast<float>(natural.getWidth() + scroller.getScrollBarThickness());
+    zoom = clampZoom(across);
+    zoomButton.setButtonText(zoomText(zoom));
+  }
+  body.setTransform(juce::AffineTransform::scale(zoom));
+  body.setBounds(0, 0, juce::roundToInt(static_cast<float>(getWidth()) / zoom),
+                 juce::roundToInt(static_cast<float>(getHeight()) / zoom));
+  layOut();
+}
+
+void PianoEditor::layOut() {
+  const int w = body.getWidth();
+  const int h = body.getHeight();
   const int hh = std::clamp(h, 0, kHeaderHeight);
   juce::Rectangle<int> header(16, 0, std::max(w - 32, 0), hh);
 
   title.setBounds(header.removeFromLeft(std::min(header.getWidth(), 100)));
+  if (computerKeysOn)
+    octaveLabel.setBounds(header.removeFromLeft(std::min(header.getWidth(), kOctaveLabelWidth)));
   for (size_t i = languageButtons.size(); i-- > 0;) {
     const auto slot = header.removeFromRight(std::min(header.getWidth(), kLanguageButtonWidth));
     languageButtons[i]->setBounds(
@@ -259,6 +390,9 @@ void PianoEditor::resized() {
   }
   header.removeFromRight(std::min(header.getWidth(), 8));
   transpose.setBounds(header.removeFromRight(std::min(header.getWidth(), kTransposeWidth)));
+  header.removeFromRight(std::min(header.getWidth(), 4));
+  zoomButton.setBounds(header.removeFromRight(std::min(header.getWidth(), kZoomButtonWidth))
+                           .withSizeKeepingCentre(kZoomButtonWidth, kLanguageButtonHeight));
   header.removeFromLeft(std::min(header.getWidth(), 16));
   header.removeFromRight(std::min(header.getWidth(), 8));
   presetBar.setBounds(
@@ -273,7 +407,77 @@ void PianoEditor::resized() {
   scroller.setBounds(0, y, w, std::max(0, h - y));
 }
 
+void PianoEditor::setComputerKeyboardOn(bool on) {
+  computerKeysOn = on;
+  if (!on)
+    computerKeys.releaseAll();
+  octaveLabel.setVisible(on);
+  setWantsKeyboardFocus(on);
+  layOut();
+}
+
+bool PianoEditor::keyPressed(const juce::KeyPress& key) {
+  if (!computerKeysOn || !computerKeys.keyPressed(key))
+    return false;
+  octaveLabel.setText(foundation::i18n::format(juce::translate("Keys {octave}"),
+                                               {{"octave", computerKeys.octaveText()}}),
+                      juce::dontSendNotification);
+  return true;
+}
+
+void PianoEditor::visibilityChanged() {
+  if (!computerKeysOn)
+    return;
+  juce::MessageManager::callAsync([safe = juce::Component::SafePointer<PianoEditor>(this)] {
+    if (safe != nullptr && safe->isShowing() && !safe->hasKeyboardFocus(true))
+      safe->grabKeyboardFocus();
+  });
+}
+
+bool PianoEditor::keyStateChanged(bool) {
+  if (computerKeysOn)
+    computerKeys.keysChanged();
+  return false;
+}
+
+void PianoEditor::globalFocusChanged(juce::Component* focused) {
+  const bool byKeyboard = !juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+  juce::Component* shown =
+      focused != nullptr && isParentOf(focused) && byKeyboard ? focused : nullptr;
+  if (shown == ringed.getComponent())
+    return;
+  ringed = shown;
+  if (shown != nullptr && panelView != nullptr && panelView->isParentOf(shown)) {
+    const auto area = panelView->getLocalArea(shown, shown->getLocalBounds());
+    const int top = scroller.getViewPositionY();
+    const int height = scroller.getViewHeight();
+    if (area.getY() < top)
+      scroller.setViewPosition(0, area.getY() - 8);
+    else if (area.getBottom() > top + height)
+      scroller.setViewPosition(0, area.getBottom() + 8 - height);
+  }
+  repaint();
+}
+
+void PianoEditor::paintOverChildren(juce::Graphics& g) {
+  auto* target = ringed.getComponent();
+  if (target == nullptr)
+    return;
+  for (auto* part = target; part != this; part = part->getParentComponent())
+    if (part == nullptr || !part->isVisible())
+      return;
+  auto area = getLocalArea(target, target->getLocalBounds()).toFloat().expanded(2.0f);
+  if (panelView != nullptr && panelView->isParentOf(target))
+    area = area.getIntersection(scroller.getBounds().toFloat());
+  g.setColour(theme::accent);
+  g.drawRoundedRectangle(area.reduced(0.75f), 4.0f, 1.5f);
+}
+
 void PianoEditor::paint(juce::Graphics& g) {
+  g.fillAll(theme::backgroundBase);
+}
+
+void PianoEditor::Body::paint(juce::Graphics& g) {
   g.fillAll(theme::backgroundBase);
   const int hh = std::min(getHeight(), kHeaderHeight);
   g.setColour(theme::backgroundPanel);

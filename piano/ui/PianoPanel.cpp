@@ -40,8 +40,15 @@ Control parameterControl(const ParameterSpec& spec) {
   Control control;
   control.id = spec.id;
   control.displayName = juce::translate(spec.caption != nullptr ? spec.caption : spec.name);
+  control.name = juce::translate(spec.name);
   if (spec.tooltip != nullptr)
     control.tooltip = juce::translate(spec.tooltip);
+  // The units that are words, in the window's language (the parameter's own label is in the
+  // language the instrument started in).
+  if (spec.unit == Unit::cents)
+    control.unit = juce::translate("cents");
+  else if (spec.unit == Unit::semitones)
+    control.unit = juce::translate("semitones");
   return control;
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/ui/Meter.h"
 #include "foundation/ui/StatusText.h"
 #include "foundation/ui/Switch.h"
+#include "foundation/ui/WheelGate.h"
 #include "tests/foundation/TestSupport.h"
 #include "tests/foundation/ui/UiTestSupport.h"
 
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
 namespace norva::foundation::ui {
 namespace {
@@ -344,6 +346,88 @@ TEST_F(Controls, IconButtonTogglesWhenAskedAndDimsWhenDisabled) {
   play.setEnabled(true);
   testing::Stage stage(play, 24, 24);
   EXPECT_GT(testing::countPixels(stage.snapshot("icon-off", 1.0f), theme::textSecondary), 4);
+}
+
+// A panel that scrolls by the wheel events that reach it (as the viewport does).
+class ScrollingPanel : public juce::Component {
+public:
+  void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override {
+    ++scrolls;
+  }
+  int scrolls = 0;
+};
+
+// A mouse event on `component` at `timeMs` (on the gate's clock) with the given modifiers.
+juce::MouseEvent eventAt(juce::Component& component, double timeMs,
+                         juce::ModifierKeys modifiers = {}) {
+  const auto at = component.getLocalBounds().getCentre().toFloat();
+  const auto time = juce::Time(static_cast<juce::int64>(timeMs));
+  return juce::MouseEvent(
+      juce::Desktop::getInstance().getMainMouseSource(), at, modifiers,
+      juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+      juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+      juce::MouseInputSource::defaultTiltY, &component, &component, time, at, time, 1, false);
+}
+
+TEST(WheelGate, AGestureStaysWithThePanelUnlessThePointerRestedOnTheControlBeforeIt) {
+  const auto ctrl = juce::ModifierKeys(juce::ModifierKeys::commandModifier);
+  struct Case {
+    const char* what;
+    double enteredAt;          // -1: no entry seen before the first wheel event
+    std::vector<double> wheel; // the wheel events' times
+    juce::ModifierKeys modifiers;
+    bool taken; // by the last wheel event
+  };
+  const Case cases[] = {
+      {"rested on the knob, then wheeled", 0, {1000, 1050, 1100}, {}, true},
+      {"a gesture passing over the knob", 980, {1000, 1050, 1100, 1500}, {}, false},
+      {"still in that gesture long after", 980, {1000, 1200, 1400, 1600, 1800, 2000}, {}, false},
+      {"after a pause, the same pointer", 980, {1000, 1050, 1600}, {}, true},
+      {"moved under a still pointer", -1, {1000, 1050, 1100}, {}, false},
+      {"Ctrl held while passing", 980, {1000, 1050}, ctrl, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WheelGate gate;
+    if (c.enteredAt >= 0)
+      gate.pointerEntered(c.enteredAt);
+    bool taken = false;
+    for (const double time : c.wheel)
+      taken = gate.takesWheel(time, c.modifiers);
+    EXPECT_EQ(taken, c.taken);
+  }
+}
+
+TEST_F(Controls, AScrollGestureThatReachesAKnobScrollsOnAndLeavesItsValue) {
+  ScrollingPanel panel;
+  const auto knob = knobFor("unison");
+  panel.addAndMakeVisible(*knob);
+  auto& slider = knob->getSlider();
+  juce::MouseWheelDetails wheel{};
+  wheel.deltaY = -0.5f;
+
+  // The gesture started over the panel; the knob comes under the pointer at 1000 ms.
+  slider.mouseEnter(eventAt(slider, 1000));
+  for (double t = 1010; t < 1600; t += 50)
+    slider.mouseWheelMove(eventAt(slider, t), wheel);
+  EXPECT_FLOAT_EQ(processor.value("unison"), 0.2f);
+  EXPECT_EQ(panel.scrolls, 12);
+
+  // After a pause with the pointer resting on it, the knob turns.
+  slider.mouseWheelMove(eventAt(slider, 3000), wheel);
+  EXPECT_LT(processor.value("unison"), 0.2f);
+  EXPECT_EQ(panel.scrolls, 12);
+  panel.removeChildComponent(knob.get());
+}
+
+TEST(MeterText, OneDecimalAndNoNegativeZero) {
+  const struct {
+    float db;
+    const char* text;
+  } cases[] = {{-0.0f, "0.0 dB"},   {-0.04f, "0.0 dB"},  {-0.049f, "0.0 dB"}, {0.04f, "0.0 dB"},
+               {-0.05f, "-0.1 dB"}, {-3.26f, "-3.3 dB"}, {12.0f, "12.0 dB"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Meter::valueText(c.db), c.text) << c.db;
 }
 
 } // namespace

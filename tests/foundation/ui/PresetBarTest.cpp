@@ -202,5 +202,103 @@ TEST_F(PresetBarTest, EscapeKeepsThePreviousName) {
   EXPECT_EQ(manager.getPresets().size(), 3u);
 }
 
+TEST_F(PresetBarTest, AFactoryPresetsNameIsRefusedAndTheFieldSaysWhy) {
+  addFactoryPresets();
+  ASSERT_TRUE(manager.load(0));
+  processor.set("volume", 5.0f);
+  PresetBar bar(manager);
+  bar.setBounds(0, 0, 300, 26);
+  for (const char* name : {"Studio", "studio", "  Hall  ", "BRIGHT"}) {
+    SCOPED_TRACE(name);
+    bar.beginSave();
+    bar.getNameEditor().setText(name, false);
+    bar.commitSave();
+    EXPECT_TRUE(bar.getNameEditor().isVisible()) << "the field stays open";
+    EXPECT_TRUE(bar.getNameEditor().isEmpty());
+    EXPECT_TRUE(bar.getNameEditor().getHint().contains("is a factory preset"))
+        << bar.getNameEditor().getHint();
+    EXPECT_FALSE(manager.getUserDirectory().exists());
+    EXPECT_EQ(manager.getPresets().size(), 3u) << "no second preset of the name";
+    EXPECT_EQ(manager.getCurrentName(), "Studio");
+  }
+  // Another name is saved, and the hint is back to its own.
+  bar.getNameEditor().setText("Studio at night", false);
+  bar.commitSave();
+  EXPECT_FALSE(bar.getNameEditor().isVisible());
+  EXPECT_EQ(bar.getNameEditor().getHint(), "Preset name");
+  EXPECT_EQ(manager.getCurrentName(), "Studio at night");
+  EXPECT_EQ(bar.getNameButton().getButtonText(), "Studio at night");
+}
+
+TEST_F(PresetBarTest, TheStarMarksASoundThatNoLongerMatchesItsPresetByValue) {
+  addFactoryPresets();
+  ASSERT_TRUE(manager.load(1)); // "Bright": -6 dB
+  PresetBar bar(manager);
+  const struct {
+    float volume;
+    const char* shown;
+  } steps[] = {{-6.0f, "Bright"}, {-5.0f, "Bright *"}, {-6.0f, "Bright"}, {3.0f, "Bright *"}};
+  for (const auto& step : steps) {
+    processor.set("volume", step.volume);
+    bar.poll();
+    EXPECT_EQ(bar.getNameButton().getButtonText(), step.shown) << step.volume;
+  }
+  // A user preset is compared by the values in its file.
+  processor.set("volume", 1.5f);
+  ASSERT_TRUE(manager.saveUserPreset("Mine"));
+  bar.poll();
+  EXPECT_EQ(bar.getNameButton().getButtonText(), "Mine");
+  processor.set("volume", 1.0f);
+  bar.poll();
+  EXPECT_EQ(bar.getNameButton().getButtonText(), "Mine *");
+}
+
+TEST_F(PresetBarTest, TheEmptyNameFieldShowsItsHintAndSelectionStandsOut) {
+  addFactoryPresets();
+  PresetBar bar(manager);
+  testing::Stage stage(bar, 300, 26);
+  bar.beginSave();
+  bar.getNameEditor().clear();
+  const auto image = stage.snapshot("preset-name-hint", 1.0f);
+  const auto field = bar.getNameEditor().getBounds();
+  EXPECT_GT(testing::countPixels(image, theme::textSecondary, field), 10) << "the hint is drawn";
+
+  // Selected text: the highlight over the field differs clearly from the field.
+  const auto highlight = bar.getNameEditor().findColour(juce::TextEditor::highlightColourId);
+  const auto over = theme::backgroundInput.overlaidWith(highlight);
+  const int difference = std::abs(over.getRed() - theme::backgroundInput.getRed()) +
+                         std::abs(over.getGreen() - theme::backgroundInput.getGreen()) +
+                         std::abs(over.getBlue() - theme::backgroundInput.getBlue());
+  EXPECT_GT(difference, 150) << highlight.toDisplayString(true).toStdString();
+  stage.removeChildComponent(&bar);
+}
+
+TEST_F(PresetBarTest, TheMenuOpensInsideTheWindowInItsColours) {
+  // The framework places a menu on a display, even one inside a window.
+  if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    GTEST_SKIP() << "needs a display (run under Xvfb)";
+  addFactoryPresets();
+  PresetBar bar(manager);
+  juce::Component window;
+  window.setBounds(0, 0, 400, 300);
+  testing::Stage stage(bar, 300, 26);
+  window.addAndMakeVisible(stage);
+  bar.showMenu();
+  testing::pumpMessages();
+  juce::Component* menu = nullptr;
+  for (auto* child : window.getChildren())
+    if (child != &stage)
+      menu = child;
+  ASSERT_NE(menu, nullptr) << "the menu is a part of the window, not of the desktop";
+  EXPECT_EQ(menu->findColour(juce::PopupMenu::backgroundColourId), theme::backgroundElevated);
+  const auto image = window.createComponentSnapshot(window.getLocalBounds());
+  testing::keepImage(image, "preset-menu");
+  EXPECT_GT(testing::countPixels(image, theme::backgroundElevated), 500);
+  EXPECT_EQ(testing::countPixels(image, juce::Colour(0xff323e44)), 0) << "no default colours";
+  juce::PopupMenu::dismissAllActiveMenus();
+  testing::pumpMessages();
+  window.removeChildComponent(&stage);
+}
+
 } // namespace
 } // namespace norva::foundation::ui

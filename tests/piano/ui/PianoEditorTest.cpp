@@ -3,11 +3,16 @@
 // pictures of the whole window for each model in both languages (kept in
 // build/test-output/piano-ui, and written to NORVA_SCREENSHOT_DIR when that is set).
 #include "piano/ui/PianoEditor.h"
+#include "foundation/JuceCompat.h"
 #include "foundation/i18n/LanguageSetting.h"
 #include "foundation/ui/Choice.h"
+#include "foundation/ui/Knob.h"
+#include "foundation/ui/Switch.h"
 #include "piano/plugin/Plugin.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/processor/PianoProcessor.h"
+#include "piano/ui/WindowZoom.h"
+#include "products/AboutPanel.h"
 #include "tests/piano/midi/MidiTestFiles.h"
 #include "tests/piano/processor/PianoProcessorTestSupport.h"
 #include "tests/piano/ui/InstrumentViewTestSupport.h"
@@ -16,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -93,8 +99,10 @@ TEST_F(Editor, HeaderPlacesTitlePresetsTransposeAndLanguages) {
   EXPECT_EQ(editor->getLanguageButton(0).getBounds(), juce::Rectangle<int>(916, 9, 34, 22));
   EXPECT_EQ(editor->getTransposeControl().getBounds(), juce::Rectangle<int>(736, 0, 172, 40));
   EXPECT_EQ(editor->getTransposeControl().getCaption().getWidth(), 86);
-  // Between title and transpose: 620 pixels, less 16 and 8; 300 of them centred.
-  EXPECT_EQ(editor->getPresetBar().getBounds(), juce::Rectangle<int>(280, 7, 300, 26));
+  // The zoom button left of the transpose control, 4 pixels apart.
+  EXPECT_EQ(editor->getZoomButton().getBounds(), juce::Rectangle<int>(680, 9, 52, 22));
+  // Between title and zoom button: 564 pixels, less 16 and 8; 300 of them centred.
+  EXPECT_EQ(editor->getPresetBar().getBounds(), juce::Rectangle<int>(252, 7, 300, 26));
   EXPECT_EQ(editor->getMidiPlayerPanel().getBounds(), juce::Rectangle<int>(0, 40, 1000, 68));
   EXPECT_EQ(editor->getScroller().getBounds(), juce::Rectangle<int>(0, 108, 1000, 592));
   EXPECT_EQ(editor->getLanguageButton(0).getButtonText(), "EN");
@@ -241,6 +249,219 @@ TEST_F(Editor, AMidiFileDroppedAnywhereReachesThePlayer) {
   ASSERT_NE(processor->getMidiPlayer().getSong(), nullptr);
   EXPECT_EQ(processor->getMidiPlayer().getSong()->title, "Etude");
   EXPECT_TRUE(editor->getMidiPlayerPanel().isLibraryOpen());
+}
+
+TEST_F(Editor, AClickOnTheTitleOpensTheAboutPanelWithTheVersion) {
+  editor->setSize(1000, 700);
+  auto& title = editor->getTitle();
+  const auto at = title.getLocalBounds().getCentre().toFloat();
+  static_cast<juce::Component&>(title).mouseUp(norva::testing::mouseEvent(title, at, {}, at));
+  norva::testing::pumpMessages();
+  juce::CallOutBox* bubble = nullptr;
+  for (auto* child : editor->getChildren())
+    if (auto* box = dynamic_cast<juce::CallOutBox*>(child))
+      bubble = box;
+  ASSERT_NE(bubble, nullptr);
+  const products::AboutPanel* about = nullptr;
+  for (auto* child : bubble->getChildren())
+    if (auto* panel = dynamic_cast<products::AboutPanel*>(child))
+      about = panel;
+  ASSERT_NE(about, nullptr);
+  auto& text = const_cast<products::AboutPanel*>(about)->getTextField();
+  EXPECT_TRUE(text.getText().startsWith("Norva Corvel\nVersion " + products::AboutPanel::version))
+      << text.getText();
+  bubble->dismiss();
+  norva::testing::pumpMessages();
+}
+
+TEST_F(Editor, AfterALanguageSwitchNamesUnitsAndTooltipsAreInTheNewLanguage) {
+  const auto knob = [](PianoEditor& window, const char* id) {
+    return dynamic_cast<foundation::ui::Knob*>(window.getPanelView()->findControl(id));
+  };
+  const auto tooltipOf = [](PianoEditor& window, const char* id) {
+    auto* control = window.getPanelView()->findControl(id);
+    if (auto* choice = dynamic_cast<foundation::ui::Choice*>(control))
+      return choice->getComboBox().getTooltip();
+    if (auto* toggle = dynamic_cast<foundation::ui::Switch*>(control))
+      return toggle->getButton().getTooltip();
+    return dynamic_cast<foundation::ui::Knob*>(control)->getSlider().getTooltip();
+  };
+  // The instrument started in English, the window switches to German.
+  editor->chooseLanguage(Language::german);
+  ASSERT_NE(knob(*editor, paramId::unison), nullptr);
+  EXPECT_EQ(knob(*editor, paramId::unison)->getSlider().getTextFromValue(0.2), "0.20 Cent");
+  EXPECT_TRUE(tooltipOf(*editor, paramId::hardness)
+                  .startsWith(juce::String::fromUTF8("Hammerh\xc3\xa4rte (")))
+      << tooltipOf(*editor, paramId::hardness);
+  // The lid and the compressor keep their explanations, translated.
+  EXPECT_TRUE(tooltipOf(*editor, paramId::lid).startsWith("Deckel: Geschlossen"))
+      << tooltipOf(*editor, paramId::lid);
+  EXPECT_TRUE(tooltipOf(*editor, paramId::compOn).startsWith("Komp: "))
+      << tooltipOf(*editor, paramId::compOn);
+
+  // An instrument that started in German, its window switched to English.
+  std::unique_ptr<PianoProcessor> german{dynamic_cast<PianoProcessor*>(createPluginFilter())};
+  auto window = std::make_unique<PianoEditor>(*german);
+  window->chooseLanguage(Language::english);
+  EXPECT_EQ(knob(*window, paramId::unison)->getSlider().getTextFromValue(0.2), "0.20 cents");
+  EXPECT_EQ(knob(*window, paramId::transpose), nullptr); // the header's, not the panel's
+  EXPECT_TRUE(tooltipOf(*window, paramId::hardness).startsWith("Hammer hardness ("))
+      << tooltipOf(*window, paramId::hardness);
+  EXPECT_TRUE(tooltipOf(*window, paramId::lid).startsWith("Lid: Closed"))
+      << tooltipOf(*window, paramId::lid);
+  window.reset();
+}
+
+// The width of a text in the panel's 12-pixel label font.
+float textWidth(const juce::String& text) {
+  juce::GlyphArrangement glyphs;
+  glyphs.addLineOfText(foundation::compat::font(12.0f), text, 0.0f, 0.0f);
+  return glyphs.getBoundingBox(0, -1, true).getWidth();
+}
+
+TEST_F(Editor, EveryCaptionAndChoiceShowsWholeInItsSlotInBothLanguages) {
+  for (const Language language : foundation::i18n::kAllLanguages) {
+    editor->chooseLanguage(language);
+    for (const auto& section : editor->getPanelView()->getSections()) {
+      for (const auto& built : section.controls) {
+        SCOPED_TRACE((foundation::i18n::toCode(language) + " " + built.id).toStdString());
+        if (auto* knob = dynamic_cast<foundation::ui::Knob*>(built.component.get())) {
+          const auto& label = knob->getLabel();
+          const auto text = label.getText();
+          const float room = static_cast<float>(label.getWidth());
+          if (textWidth(text) <= room)
+            continue;
+          // Two lines: the label is tall enough, and some space splits it into two that fit.
+          EXPECT_GE(label.getHeight(), 24) << text;
+          bool fits = false;
+          for (int space = text.indexOfChar(' '); space >= 0;
+               space = text.indexOfChar(space + 1, ' '))
+            fits = fits || (textWidth(text.substring(0, space)) <= room &&
+                            textWidth(text.substring(space + 1)) <= room);
+          EXPECT_TRUE(fits) << text << " in " << room << " pixels";
+        } else if (auto* choice = dynamic_cast<foundation::ui::Choice*>(built.component.get())) {
+          auto& box = choice->getComboBox();
+          // The text area of the box: left of the arrow's square, less the text's insets.
+          const float room = static_cast<float>(box.getWidth() - box.getHeight() - 8);
+          for (int i = 0; i < box.getNumItems(); ++i)
+            EXPECT_LE(textWidth(box.getItemText(i)), room) << box.getItemText(i);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Editor, TabShowsAFocusRingAndSpaceNeverErasesAValue) {
+  editor->setMaximumHeight(700);
+  // Every value box reached by Tab, then a Space: none opens for typing, none loses its value.
+  juce::Component* last = nullptr;
+  for (const auto& section : editor->getPanelView()->getSections()) {
+    for (const auto& built : section.controls) {
+      auto* knob = dynamic_cast<foundation::ui::Knob*>(built.component.get());
+      if (knob == nullptr)
+        continue;
+      for (auto* child : knob->getSlider().getChildren()) {
+        if (dynamic_cast<juce::Label*>(child) == nullptr)
+          continue;
+        // The look's own value box, which Tab only focuses.
+        auto* box = dynamic_cast<foundation::ui::PluginLookAndFeel::ValueBox*>(child);
+        ASSERT_NE(box, nullptr) << built.id;
+        const auto before = box->getText();
+        box->focusGained(juce::Component::focusChangedByTabKey);
+        box->keyPressed(juce::KeyPress(juce::KeyPress::spaceKey, 0, ' '));
+        EXPECT_FALSE(box->isBeingEdited()) << built.id;
+        EXPECT_EQ(box->getText(), before) << built.id;
+        last = box;
+      }
+    }
+  }
+  ASSERT_NE(last, nullptr);
+  // The part the keyboard reached has a ring in the accent colour, scrolled into view.
+  editor->globalFocusChanged(last);
+  EXPECT_EQ(editor->getFocusRingTarget(), last);
+  const auto image = editor->createComponentSnapshot(editor->getLocalBounds());
+  const auto around = editor->getLocalArea(last, last->getLocalBounds()).expanded(3);
+  EXPECT_TRUE(editor->getScroller().getBounds().contains(around.reduced(3)));
+  EXPECT_GT(norva::testing::countPixels(image, foundation::ui::theme::accent, around), 20);
+  // A part outside the window gets none.
+  juce::Label elsewhere;
+  editor->globalFocusChanged(&elsewhere);
+  EXPECT_EQ(editor->getFocusRingTarget(), nullptr);
+}
+
+TEST(WindowZoom, FitToScreenTakesTheTighterSideWithinTheLimits) {
+  const struct {
+    juce::Rectangle<int> screen;
+    float zoom;
+  } cases[] = {{{0, 0, 1366, 708}, 0.75f},   // a small screen: the smallest zoom
+               {{0, 0, 1920, 1140}, 1.0f},   // height 1140 of 1140
+               {{0, 0, 2560, 1540}, 1.35f},  // 1540 / 1140
+               {{0, 0, 3840, 2100}, 1.842f}, // 2100 / 1140
+               {{0, 0, 7680, 4260}, 2.0f}};  // the largest zoom
+  for (const auto& c : cases)
+    EXPECT_NEAR(ui::fitZoom({0, 0, 844, 1140}, c.screen), c.zoom, 0.001f) << c.screen.toString();
+  EXPECT_EQ(ui::zoomText(1.25f), "125 %");
+  EXPECT_EQ(ui::clampZoom(std::numeric_limits<float>::quiet_NaN()), 1.0f);
+}
+
+TEST_F(Editor, ZoomScalesTheWholeWindowUniformlyAndIsRemembered) {
+  editor->setMaximumHeight(10000);
+  const int naturalWidth = editor->getWidth();
+  const int naturalHeight = editor->getHeight();
+  for (const float zoom : {0.75f, 1.0f, 2.0f}) {
+    SCOPED_TRACE(zoom);
+    editor->setZoom(zoom);
+    EXPECT_EQ(editor->getWidth(), juce::roundToInt(static_cast<float>(naturalWidth) * zoom));
+    EXPECT_EQ(editor->getHeight(), juce::roundToInt(static_cast<float>(naturalHeight) * zoom));
+    // The layout is the same, scaled: the title and the panel keep their places.
+    const auto title =
+        editor->getLocalArea(&editor->getTitle(), editor->getTitle().getLocalBounds());
+    EXPECT_EQ(title, (juce::Rectangle<float>(16, 0, 100, 40) * zoom).toNearestInt());
+    EXPECT_EQ(editor->getZoomButton().getButtonText(), ui::zoomText(zoom));
+    const auto image = editor->createComponentSnapshot(editor->getLocalBounds());
+    testing::keepPianoImage(image, "window-zoom-" + juce::String(juce::roundToInt(zoom * 100)));
+    EXPECT_EQ(image.getPixelAt(2, 2), foundation::ui::theme::backgroundPanel);
+    // The header's bottom line lies at its scaled place.
+    const auto line = static_cast<int>(39.5f * zoom);
+    EXPECT_TRUE(
+        norva::testing::near(image.getPixelAt(300, line), foundation::ui::theme::borderSubtle, 12))
+        << image.getPixelAt(300, line).toDisplayString(true);
+  }
+  // The next window of this program opens at the zoom chosen last.
+  editor->setZoom(1.25f);
+  PianoEditor next(*processor);
+  EXPECT_FLOAT_EQ(next.getZoom(), 1.25f);
+  editor->setZoom(1.0f);
+}
+
+TEST_F(Editor, AModelChangeKeepsTheWindowsSize) {
+  editor->setMaximumHeight(10000);
+  const auto size = editor->getBounds();
+  for (const float model : {1.0f, 2.0f, 0.0f}) {
+    testing::setParameter(*processor, paramId::model, model); // the upright's picture is lower
+    norva::testing::pumpMessages();
+    EXPECT_EQ(editor->getBounds(), size) << model;
+  }
+}
+
+TEST_F(Editor, AFrameSizedFromOutsideSetsTheZoomAndScrollsWhatDoesNotFit) {
+  editor->setZoomFollowsSize(true);
+  editor->setMaximumHeight(10000);
+  const int naturalWidth = editor->getWidth();
+  // Half as wide again, and lower than the window: the zoom leaves room for the scroll bar.
+  editor->setSize(naturalWidth * 3 / 2, 800);
+  EXPECT_NEAR(editor->getZoom(),
+              static_cast<float>(naturalWidth * 3 / 2) /
+                  static_cast<float>(naturalWidth + PianoEditor::kScrollBarThickness),
+              0.001f);
+  EXPECT_TRUE(editor->getScroller().getVerticalScrollBar().isVisible());
+  EXPECT_FALSE(editor->getScroller().getHorizontalScrollBar().isVisible());
+  // Narrower than the smallest zoom allows: the panel scrolls sideways as well.
+  editor->setSize(naturalWidth / 2, 600);
+  EXPECT_FLOAT_EQ(editor->getZoom(), ui::kMinimumZoom);
+  EXPECT_TRUE(editor->getScroller().getHorizontalScrollBar().isVisible());
+  EXPECT_TRUE(editor->getScroller().getVerticalScrollBar().isVisible());
+  editor->setZoom(1.0f);
 }
 
 // The whole window drawn for each model and language, as a person sees it first.

@@ -164,7 +164,9 @@ TEST_F(PianoPanel, LayoutOfTheGrandsAndTheUpright) {
     const int row2 = row1 + 132;
     const int row3 = row2 + 132;
     const std::vector<juce::Rectangle<int>> expected = {
-        {0, 0, 828, section},  {0, row1, 264, 124},   {272, row1, 232, 124}, {512, row1, 304, 124},
+        // The body's section is 5 pixels wider for the model names in its choice, the strings'
+        // 4 for "Inharmonicity", one word wider than a knob.
+        {0, 0, 828, section},  {0, row1, 269, 124},   {277, row1, 232, 124}, {517, row1, 308, 124},
         {0, row2, 408, 124},   {416, row2, 232, 124}, {656, row2, 160, 124}, {0, row3, 232, 124},
         {240, row3, 492, 124}, {740, row3, 88, 124}};
     EXPECT_EQ(layout.sections, expected);

@@ -90,6 +90,7 @@ public:
   juce::MidiKeyboardState& getKeyboardState() noexcept override { return keyboard; }
   foundation::presets::PresetManager& getPresetManager() noexcept override { return presets; }
 
+  juce::String getAboutText() const override { return "Norva Corvel\nVersion 0.0.0\n"; }
   void carryResponseCheck(bool carried) override { carriers += carried ? 1 : -1; }
   void checkResponses() override { ++checks; }
   foundation::core::Status chooseLanguage(foundation::i18n::Language language) override {

@@ -167,5 +167,43 @@ TEST_F(WindowOnFake, TheEditorCarriesTheResponseCheckWhileOpenAndChoosesTheLangu
   EXPECT_EQ(instrument.carriers, 0);
 }
 
+TEST_F(WindowOnFake, TheComputerKeyboardPlaysNotesAndShowsItsOctave) {
+  PianoEditor editor(instrument);
+  editor.setComputerKeyboardOn(true);
+  auto& keys = instrument.getKeyboardState();
+  const auto press = [&](char letter) {
+    return editor.keyPressed(juce::KeyPress(letter, 0, static_cast<juce::juce_wchar>(letter)));
+  };
+  EXPECT_EQ(editor.getOctaveLabel().getText(), "Keys C4");
+  const struct {
+    char letter;
+    int note;
+  } notes[] = {{'a', 60}, {'w', 61}, {'h', 69}, {'k', 72}, {'p', 75}};
+  for (const auto& n : notes) {
+    EXPECT_TRUE(press(n.letter)) << n.letter;
+    EXPECT_TRUE(keys.isNoteOn(1, n.note)) << n.letter;
+  }
+  // Letting go of every letter ends their notes.
+  editor.getComputerKeyboard().keysChanged({});
+  for (const auto& n : notes)
+    EXPECT_FALSE(keys.isNoteOn(1, n.note)) << n.letter;
+
+  // X and Z move the octave, within the piano.
+  EXPECT_TRUE(press('x'));
+  EXPECT_EQ(editor.getOctaveLabel().getText(), "Keys C5");
+  press('a');
+  EXPECT_TRUE(keys.isNoteOn(1, 72));
+  EXPECT_TRUE(press('z')); // a held note stops when the octave moves
+  EXPECT_FALSE(keys.isNoteOn(1, 72));
+  for (int i = 0; i < 10; ++i)
+    press('z');
+  EXPECT_EQ(editor.getOctaveLabel().getText(), "Keys C1");
+  // Other keys are left to the window; with the keyboard off, letters are too.
+  EXPECT_FALSE(press('q'));
+  editor.setComputerKeyboardOn(false);
+  EXPECT_FALSE(press('a'));
+  EXPECT_FALSE(editor.getOctaveLabel().isVisible());
+}
+
 } // namespace
 } // namespace norva::piano
