@@ -165,12 +165,6 @@ int runBatch(const Options& options, const std::string& executable) {
   const auto& batch = options.batch;
   const fs::path outputDir = fs::absolute(batch.outputDir);
   std::error_code error;
-  fs::create_directories(outputDir, error);
-  if (!fs::is_directory(outputDir)) {
-    std::fprintf(stderr, "norva-corvel-render: cannot make the output folder '%s'\n",
-                 batch.outputDir.c_str());
-    return 2;
-  }
   const fs::path manifestPath =
       batch.manifest.empty() ? outputDir / "manifest.csv" : fs::absolute(batch.manifest);
   const juce::File manifestFile(juce::String(manifestPath.string()));
@@ -196,6 +190,13 @@ int runBatch(const Options& options, const std::string& executable) {
   const auto plan = planBatch(inputs, "." + batch.type, batch.shard, batch.shardCount);
   if (!plan.error.empty()) {
     std::fprintf(stderr, "norva-corvel-render: %s\n", plan.error.c_str());
+    return 2;
+  }
+
+  fs::create_directories(outputDir, error);
+  if (!fs::is_directory(outputDir)) {
+    std::fprintf(stderr, "norva-corvel-render: cannot make the output folder '%s'\n",
+                 batch.outputDir.c_str());
     return 2;
   }
 
