@@ -99,11 +99,12 @@ const char* usageText() {
          "      --shard K/N          render only the K-th of N equal parts of the inputs, for\n"
          "                           several machines or a job array (give each its own\n"
          "                           --manifest)\n"
-         "An output is complete when it exists and the manifest lists it with the same preset,\n"
-         "settings and version; complete outputs are skipped, so running the same command again\n"
-         "resumes an interrupted run (delete the manifest to render everything again). A file\n"
-         "that fails is reported in one line and the others go on. The exit status is 0 when\n"
-         "every file was rendered or complete, 1 when any failed, 2 for a bad command line.\n";
+         "An output is complete when it exists and the manifest lists it for the same file with\n"
+         "the same preset, settings and version; complete outputs are skipped, so running the\n"
+         "same command again resumes an interrupted run (delete the manifest to render\n"
+         "everything again). A file that fails is reported in one line and the others go on.\n"
+         "The exit status is 0 when every file was rendered or complete, 1 when any failed, 2\n"
+         "for a bad command line.\n";
 }
 
 std::string formatDuration(double seconds) {
