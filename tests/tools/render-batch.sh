@@ -43,7 +43,10 @@ for i in "${!inputs[@]}"; do
   cmp -s single.wav "out/${outputs[$i]}" || fail "out/${outputs[$i]} differs from a single rendering"
 done
 [[ ! -e out/a/bad.wav && ! -e out/a/readme.wav ]] || fail "an output for a file that is no song"
-if find out -name '.*' | grep -q .; then fail "temporary files left: $(find out -name '.*')"; fi
+# Nothing hidden is left but the manifest's lock.
+if find out -name '.*' ! -name .manifest.csv.lock | grep -q .; then
+  fail "temporary files left: $(find out -name '.*')"
+fi
 
 # The manifest: a header and one record per output, read here by Python's own CSV reader.
 check_manifest() { # manifest folder expected-count
@@ -102,12 +105,19 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 grep -q '^\[1/' stdout.txt || fail "the interrupted batch finished no file"
+# A second batch on the same manifest meanwhile is refused.
+status=0
+"$render" long --output-dir stopped "${options[@]}" >/dev/null 2>second.txt || status=$?
+[[ $status -eq 2 ]] && grep -q "another batch is writing the manifest" second.txt ||
+  fail "a second batch on one manifest was not refused: $(cat second.txt)"
 kill -TERM "$batch"
 status=0
 wait "$batch" || status=$?
 [[ $status -eq 143 ]] || fail "an interrupted batch gave exit status $status"
 grep -q "interrupted" stderr.txt || fail "no word of the interruption: $(cat stderr.txt)"
-if find stopped -name '.*' | grep -q .; then fail "partial files left: $(find stopped -name '.*')"; fi
+if find stopped -name '.*' ! -name .manifest.csv.lock | grep -q .; then
+  fail "partial files left: $(find stopped -name '.*')"
+fi
 done_before=$(($(wc -l <stopped/manifest.csv) - 1))
 [[ $done_before -ge 1 ]] || fail "the manifest of the interrupted batch lists nothing"
 "$render" long --output-dir stopped -j 2 "${options[@]}" >stdout.txt || fail "resuming failed"

@@ -19,6 +19,7 @@
 #include <limits>
 #include <map>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +98,33 @@ bool measureOutput(const fs::path& path, ManifestRow& row) {
   return true;
 }
 
+// Holds a lock on a hidden file beside a manifest (".manifest.csv.lock", left in place) for as
+// long as it lives; only one process at a time gets it.
+class ManifestLock {
+public:
+  explicit ManifestLock(const fs::path& manifest) {
+    const auto path = manifest.parent_path() / ("." + manifest.filename().string() + ".lock");
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      taken = errno == EWOULDBLOCK;
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ~ManifestLock() {
+    if (fd >= 0)
+      ::close(fd);
+  }
+  ManifestLock(const ManifestLock&) = delete;
+  ManifestLock& operator=(const ManifestLock&) = delete;
+  bool held() const { return fd >= 0; }
+  bool takenByAnother() const { return taken; } // else the lock file could not be made
+
+private:
+  int fd = -1;
+  bool taken = false;
+};
+
 // A job running: which item, its error stream and when it started.
 struct Running {
   std::size_t item = 0;
@@ -169,6 +197,33 @@ int runBatch(const Options& options, const std::string& executable) {
       batch.manifest.empty() ? outputDir / "manifest.csv" : fs::absolute(batch.manifest);
   const juce::File manifestFile(juce::String(manifestPath.string()));
 
+  std::vector<std::string> inputs{options.input};
+  inputs.insert(inputs.end(), batch.moreInputs.begin(), batch.moreInputs.end());
+  const auto plan = planBatch(inputs, "." + batch.type, batch.shard, batch.shardCount);
+  if (!plan.error.empty()) {
+    std::fprintf(stderr, "norva-corvel-render: %s\n", plan.error.c_str());
+    return 2;
+  }
+
+  fs::create_directories(outputDir, error);
+  fs::create_directories(manifestPath.parent_path(), error);
+  if (!fs::is_directory(outputDir) || !fs::is_directory(manifestPath.parent_path())) {
+    std::fprintf(stderr, "norva-corvel-render: cannot make the output folder '%s'\n",
+                 batch.outputDir.c_str());
+    return 2;
+  }
+  // One batch at a time writes a manifest: a second would lose the first one's records.
+  const ManifestLock lock(manifestPath);
+  if (!lock.held()) {
+    std::fprintf(stderr,
+                 lock.takenByAnother()
+                     ? "norva-corvel-render: another batch is writing the manifest '%s' (give "
+                       "each its own --manifest)\n"
+                     : "norva-corvel-render: cannot write beside the manifest '%s'\n",
+                 manifestPath.c_str());
+    return 2;
+  }
+
   // What earlier runs wrote, less the outputs that are gone since.
   Manifest manifest;
   if (manifestFile.exists()) {
@@ -184,21 +239,6 @@ int runBatch(const Options& options, const std::string& executable) {
   std::erase_if(manifest, [&](const auto& entry) {
     return !fs::is_regular_file(outputDir / fs::path(entry.first), error);
   });
-
-  std::vector<std::string> inputs{options.input};
-  inputs.insert(inputs.end(), batch.moreInputs.begin(), batch.moreInputs.end());
-  const auto plan = planBatch(inputs, "." + batch.type, batch.shard, batch.shardCount);
-  if (!plan.error.empty()) {
-    std::fprintf(stderr, "norva-corvel-render: %s\n", plan.error.c_str());
-    return 2;
-  }
-
-  fs::create_directories(outputDir, error);
-  if (!fs::is_directory(outputDir)) {
-    std::fprintf(stderr, "norva-corvel-render: cannot make the output folder '%s'\n",
-                 batch.outputDir.c_str());
-    return 2;
-  }
 
   const std::string preset = options.preset;
   const std::string settings = batchSettings(options);
