@@ -32,10 +32,20 @@ TEST(BatchOptions, JobsGetTheRenderingOptionsAsGiven) {
   EXPECT_EQ(options.batch.type, "flac");
   EXPECT_EQ(options.batch.shard, 2);
   EXPECT_EQ(options.batch.shardCount, 3);
-  EXPECT_EQ(options.batch.jobArguments,
-            (std::vector<std::string>{"-r", "44100", "--set", "volume=-6 dB", "-f", "16"}));
+  EXPECT_EQ(options.batch.jobOptions,
+            (std::vector<std::vector<std::string>>{
+                {"-r", "44100"}, {"--set", "volume=-6 dB"}, {"-f", "16"}}));
   EXPECT_EQ(batchSettings(options), "rate=44100 format=16 type=flac tail-threshold=-80 "
                                     "max-tail=30 max-length=3600 set:volume=-6 dB");
+}
+
+// An option the settings do not name (one added later) still goes into them as given, so an
+// output rendered without it never counts as complete.
+TEST(BatchOptions, EveryOptionOfTheRenderingIsInTheSettings) {
+  Options options;
+  options.batch.jobOptions = {{"-r", "96000"}, {"--new-option", "a b"}, {"--flag"}};
+  EXPECT_EQ(batchSettings(options), "rate=48000 format=24 type=wav tail-threshold=-80 "
+                                    "max-tail=30 max-length=3600 --new-option a b --flag");
 }
 
 TEST(BatchOptions, MistakesAreRefusedInOneLine) {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <set>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -186,6 +187,28 @@ std::string batchSettings(const Options& options) {
     text += " state=" + options.stateFile;
   for (const auto& [id, value] : options.set)
     text += " set:" + id + "=" + value;
+  // Options not named above are recorded as given, so that no option that changes the sound
+  // can leave an output looking complete.
+  static const std::set<std::string> kNamed = {"-r",
+                                               "--rate",
+                                               "-f",
+                                               "--format",
+                                               "-p",
+                                               "--preset",
+                                               "-s",
+                                               "--set",
+                                               "--state",
+                                               "--tail-threshold",
+                                               "--max-tail",
+                                               "--max-length",
+                                               "-h",
+                                               "--help",
+                                               "--list-presets",
+                                               "--list-parameters"};
+  for (const auto& option : options.batch.jobOptions)
+    if (!kNamed.contains(option.front()))
+      for (const auto& word : option)
+        text += " " + word;
   return text;
 }
 
@@ -282,7 +305,8 @@ int runBatch(const Options& options, const std::string& executable) {
       fs::remove(partialOf(output), error); // left by a job that was stopped
       std::vector<std::string> arguments{executable, fs::absolute(item.input).string(), "-o",
                                          output.string()};
-      arguments.insert(arguments.end(), batch.jobArguments.begin(), batch.jobArguments.end());
+      for (const auto& option : batch.jobOptions)
+        arguments.insert(arguments.end(), option.begin(), option.end());
       const int errors = temporaryFile();
       const pid_t pid = errors >= 0 ? spawn(executable, arguments, errors) : -1;
       if (pid < 0) {

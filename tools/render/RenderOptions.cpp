@@ -201,8 +201,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
     // Every option of the rendering itself goes to each job of a batch as it was given.
     if (arg.size() > 1 && arg[0] == '-' && !isBatchOption(arg) && arg != "-o" &&
         arg != "--output" && arg != "--timing")
-      options.batch.jobArguments.insert(options.batch.jobArguments.end(), argv + first,
-                                        argv + i + 1);
+      options.batch.jobOptions.emplace_back(argv + first, argv + i + 1);
   }
   if (options.help || options.listPresets || options.listParameters)
     return {};
