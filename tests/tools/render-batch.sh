@@ -42,6 +42,10 @@ for i in "${!inputs[@]}"; do
   "$render" "${inputs[$i]}" -o single.wav "${options[@]}" >/dev/null
   cmp -s single.wav "out/${outputs[$i]}" || fail "out/${outputs[$i]} differs from a single rendering"
 done
+# FLAC too.
+"$render" set/one.mid --output-dir flac --type flac "${options[@]}" >/dev/null
+"$render" set/one.mid -o single.flac "${options[@]}" >/dev/null
+cmp -s single.flac flac/one.flac || fail "a FLAC output differs from a single rendering"
 [[ ! -e out/a/bad.wav && ! -e out/a/readme.wav ]] || fail "an output for a file that is no song"
 # Nothing hidden is left but the manifest's lock.
 if find out -name '.*' ! -name .manifest.csv.lock | grep -q .; then
