@@ -303,8 +303,8 @@ int runBatch(const Options& options, const std::string& executable) {
       const fs::path output = outputDir / fs::path(item.output);
       fs::create_directories(output.parent_path(), error);
       fs::remove(partialOf(output), error); // left by a job that was stopped
-      std::vector<std::string> arguments{executable, fs::absolute(item.input).string(), "-o",
-                                         output.string()};
+      std::vector<std::string> arguments{"norva-corvel-render", fs::absolute(item.input).string(),
+                                         "-o", output.string()};
       for (const auto& option : batch.jobOptions)
         arguments.insert(arguments.end(), option.begin(), option.end());
       const int errors = temporaryFile();

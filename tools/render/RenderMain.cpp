@@ -19,7 +19,6 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -74,11 +73,8 @@ int runBatch(const render::Options& options,
       !error.empty())
     return fail(error, 2);
   processor.reset();
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error)
-    return fail("cannot find the renderer's own program to run its jobs", 2);
-  return render::runBatch(options, self.string());
+  // The program running now, even when its file has been replaced since it started.
+  return render::runBatch(options, "/proc/self/exe");
 }
 
 int run(int argc, char** argv) {
