@@ -58,8 +58,8 @@ std::string checkOutput(const juce::File& input, const std::string& given, Outpu
 
 // A batch rendering: the options are checked here once, then each file is rendered by a job
 // of its own, this program run on the one file.
-int runBatch(const render::Options& options,
-             std::unique_ptr<norva::piano::PianoProcessor> processor) {
+int startBatch(const render::Options& options,
+               std::unique_ptr<norva::piano::PianoProcessor> processor) {
   if (!options.stateFile.empty())
     if (const auto error = render::applyStateFile(*processor, options.stateFile); !error.empty())
       return fail(error, 2);
@@ -104,7 +104,7 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (!options.batch.outputDir.empty())
-    return runBatch(options, std::move(processor));
+    return startBatch(options, std::move(processor));
 
   const auto cwd = juce::File::getCurrentWorkingDirectory();
   const juce::File input = cwd.getChildFile(juce::String(options.input));
