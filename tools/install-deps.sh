@@ -14,6 +14,7 @@ packages=(
   libeigen3-dev libspectra-dev  # boardgen
   lv2-dev sordi xvfb xauth xdotool imagemagick desktop-file-utils  # host and install tests
   lilv-utils jalv jackd2 help2man man-db  # LV2 in a real host, the renderer's manual page
+  parallel  # the recipe for rendering a collection on many machines (docs/batch.md)
   clang-tidy  # the static analysis of the continuous integration
 )
 

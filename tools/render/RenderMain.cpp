@@ -6,6 +6,7 @@
 #include "tools/common/AudioFile.h"
 #include "tools/common/OutputTarget.h"
 #include "tools/common/ProgressBar.h"
+#include "tools/render/BatchRun.h"
 #include "tools/render/ProcessorSetup.h"
 #include "tools/render/RenderOptions.h"
 #include "tools/render/SongRender.h"
@@ -55,6 +56,27 @@ std::string checkOutput(const juce::File& input, const std::string& given, Outpu
   return {};
 }
 
+// A batch rendering: the options are checked here once, then each file is rendered by a job
+// of its own, this program run on the one file.
+int startBatch(const render::Options& options,
+               std::unique_ptr<norva::piano::PianoProcessor> processor) {
+  if (!options.stateFile.empty())
+    if (const auto error = render::applyStateFile(*processor, options.stateFile); !error.empty())
+      return fail(error, 2);
+  if (!options.preset.empty())
+    if (const auto error = render::applyPreset(*processor, options.preset); !error.empty())
+      return fail(error, 2);
+  if (const auto error = render::applyParameterValues(*processor, options.set); !error.empty())
+    return fail(error, 2);
+  const auto type = fileTypeForPath("." + options.batch.type);
+  if (const auto error = checkAudioFile(*type, options.format, 0, options.sampleRate);
+      !error.empty())
+    return fail(error, 2);
+  processor.reset();
+  // The program running now, even when its file has been replaced since it started.
+  return render::runBatch(options, "/proc/self/exe");
+}
+
 int run(int argc, char** argv) {
   const double started = render::wallSeconds();
   const double startedCpu = cpuSeconds();
@@ -81,6 +103,8 @@ int run(int argc, char** argv) {
       std::fputs(render::parameterListing(*processor).c_str(), stdout);
     return 0;
   }
+  if (!options.batch.outputDir.empty())
+    return startBatch(options, std::move(processor));
 
   const auto cwd = juce::File::getCurrentWorkingDirectory();
   const juce::File input = cwd.getChildFile(juce::String(options.input));

@@ -50,6 +50,7 @@ bool parseDuration(const std::string& text, double& seconds) {
 
 const char* usageText() {
   return "Usage: norva-corvel-render INPUT.mid [options]\n"
+         "  or:  norva-corvel-render INPUT... --output-dir DIR [-j N] [options]\n"
          "Renders a standard MIDI file through the Norva Corvel piano into a WAV, FLAC or Ogg\n"
          "Vorbis file, the way a host plays it: the processor's own MIDI player sends the song,\n"
          "the sound rings out after its end. The same inputs always give the same samples,\n"
@@ -82,7 +83,28 @@ const char* usageText() {
          "      --timing             report start-up time and render speed on stderr\n"
          "  -h, --help               this text\n"
          "\n"
-         "The state is applied first, then the preset, then the --set values.\n";
+         "The state is applied first, then the preset, then the --set values.\n"
+         "\n"
+         "Batch rendering: with --output-dir, INPUT may be several MIDI files and folders; a\n"
+         "folder gives every *.mid and *.midi file below it, and its layout is kept in DIR. A\n"
+         "file given by name is written to DIR under its own name. Each output is the same as a\n"
+         "single rendering of its file with the same options (WAV and FLAC byte for byte).\n"
+         "      --output-dir DIR     render every input into the folder DIR (made if missing)\n"
+         "  -j, --jobs N             render N files at once, each in a process of its own\n"
+         "                           (default 1)\n"
+         "      --type T             the outputs' type: wav (default), flac or ogg\n"
+         "      --manifest FILE      the manifest, a CSV file with one line per output: file,\n"
+         "                           output, length, peak, render time, preset, settings,\n"
+         "                           version (default DIR/manifest.csv)\n"
+         "      --shard K/N          render only the K-th of N equal parts of the inputs, for\n"
+         "                           several machines or a job array (give each its own\n"
+         "                           --manifest)\n"
+         "An output is complete when it exists and the manifest lists it for the same file with\n"
+         "the same preset, settings and version; complete outputs are skipped, so running the\n"
+         "same command again resumes an interrupted run (delete the manifest to render\n"
+         "everything again). A file that fails is reported in one line and the others go on.\n"
+         "The exit status is 0 when every file was rendered or complete, 1 when any failed, 2\n"
+         "for a bad command line.\n";
 }
 
 std::string formatDuration(double seconds) {
@@ -103,6 +125,7 @@ std::string formatDuration(double seconds) {
 
 std::string parseOptions(int argc, const char* const* argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
+    const int first = i;
     const std::string arg = argv[i];
     const auto needsValue = [&](std::string& value) {
       if (i + 1 >= argc)
@@ -165,18 +188,36 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
           seconds > 24.0 * 3600.0)
         return "the longest rendering (--max-length) must be more than 0 s and at most 24:00:00";
       options.maxLengthSeconds = seconds;
+    } else if (isBatchOption(arg)) {
+      if (const auto error = parseBatchOption(argc, argv, i, options.batch); !error.empty())
+        return error;
     } else if (!arg.empty() && arg[0] != '-' && options.input.empty()) {
       options.input = arg;
     } else if (!arg.empty() && arg[0] != '-') {
-      return "more than one MIDI file given ('" + options.input + "' and '" + arg + "')";
+      options.batch.moreInputs.push_back(arg);
     } else {
       return "unknown option '" + arg + "' (try --help)";
     }
+    // Every option of the rendering itself goes to each job of a batch as it was given.
+    if (arg.size() > 1 && arg[0] == '-' && !isBatchOption(arg) && arg != "-o" &&
+        arg != "--output" && arg != "--timing")
+      options.batch.jobOptions.emplace_back(argv + first, argv + i + 1);
   }
   if (options.help || options.listPresets || options.listParameters)
     return {};
   if (options.input.empty())
     return "no MIDI file given (try --help)";
+  if (!options.batch.outputDir.empty()) {
+    if (!options.output.empty())
+      return "--output names one file: with --output-dir the outputs are named after the inputs";
+    return {};
+  }
+  if (!options.batch.moreInputs.empty())
+    return "more than one MIDI file given ('" + options.input + "' and '" +
+           options.batch.moreInputs.front() + "'): render them into a folder with --output-dir";
+  if (options.batch.jobs != 1 || options.batch.type != "wav" || !options.batch.manifest.empty() ||
+      options.batch.shardCount != 1)
+    return "-j, --type, --manifest and --shard belong to a batch rendering with --output-dir";
   if (options.output.empty())
     options.output = std::filesystem::path(options.input).replace_extension(".wav").string();
   return {};

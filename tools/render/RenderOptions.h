@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tools/common/AudioFile.h"
+#include "tools/render/BatchOptions.h"
 
 #include <string>
 #include <utility>
@@ -25,6 +26,7 @@ struct Options {
   bool listParameters = false;      // print the parameters instead of rendering
   bool help = false;                // print the usage instead of rendering
   bool timing = false;              // report start-up time and speed on stderr
+  BatchOptions batch;               // many inputs into an output folder
 };
 
 // The usage text printed by --help.
