@@ -122,9 +122,18 @@ std::optional<double> pitchOf(std::string_view line) {
   return cents;
 }
 
-std::string at(const char* file, int line, const char* what) {
-  return std::string(file) + ", line " + std::to_string(line) + ": " + what;
+// Fails the reading with one line: the file, the line (0: none) and the reason.
+void fail(ScalaReading& reading, const char* file, int line, const char* reason) {
+  reading.ok = false;
+  reading.errorFile = file;
+  reading.errorLine = line;
+  reading.errorReason = reason;
+  reading.error =
+      std::string(file) + (line > 0 ? ", line " + std::to_string(line) : "") + ": " + reason;
 }
+
+constexpr const char* kScale = "Scale";
+constexpr const char* kMapping = "Keyboard mapping";
 
 // The keyboard mapping of a .kbm text.
 struct Mapping {
@@ -137,7 +146,7 @@ struct Mapping {
   std::vector<int> degrees; // -1 where a note is left out
 };
 
-bool readMapping(std::string_view text, Mapping& mapping, std::string& error) {
+bool readMapping(std::string_view text, Mapping& mapping, ScalaReading& reading) {
   Lines lines(text);
   std::string_view line;
   int number = 0;
@@ -149,12 +158,12 @@ bool readMapping(std::string_view text, Mapping& mapping, std::string& error) {
                                             "the reference note is not a MIDI note (0 to 127)"};
   for (std::size_t i = 0; i < header.size(); ++i) {
     if (!lines.next(line, number)) {
-      error = "Keyboard mapping: it ends before its header is complete";
+      fail(reading, kMapping, 0, "it ends before its header is complete");
       return false;
     }
     const auto value = integerOf(firstWord(line));
     if (!value || *value < 0 || *value > (i == 0 ? 128 : 127)) {
-      error = at("Keyboard mapping", number, names[i]);
+      fail(reading, kMapping, number, names[i]);
       return false;
     }
     header[i] = *value;
@@ -165,22 +174,22 @@ bool readMapping(std::string_view text, Mapping& mapping, std::string& error) {
   mapping.middle = static_cast<int>(header[3]);
   mapping.reference = static_cast<int>(header[4]);
   if (!lines.next(line, number)) {
-    error = "Keyboard mapping: it ends before its reference frequency";
+    fail(reading, kMapping, 0, "it ends before its reference frequency");
     return false;
   }
   const auto frequency = decimalOf(firstWord(line));
   if (!frequency || !(*frequency >= 1.0 && *frequency <= 20000.0)) {
-    error = at("Keyboard mapping", number, "the reference frequency is not 1 to 20000 Hz");
+    fail(reading, kMapping, number, "the reference frequency is not 1 to 20000 Hz");
     return false;
   }
   mapping.frequency = *frequency;
   if (!lines.next(line, number)) {
-    error = "Keyboard mapping: it ends before its octave degree";
+    fail(reading, kMapping, 0, "it ends before its octave degree");
     return false;
   }
   const auto octave = integerOf(firstWord(line));
   if (!octave || *octave < 0 || *octave > static_cast<long long>(kMostScaleDegrees)) {
-    error = at("Keyboard mapping", number, "the octave degree is not a whole number");
+    fail(reading, kMapping, number, "the octave degree is not a whole number");
     return false;
   }
   mapping.octaveDegree = static_cast<int>(*octave);
@@ -192,7 +201,7 @@ bool readMapping(std::string_view text, Mapping& mapping, std::string& error) {
       continue;
     const auto degree = integerOf(word);
     if (!degree || *degree < 0 || *degree > static_cast<long long>(kMostScaleDegrees)) {
-      error = at("Keyboard mapping", number, "a key's entry is neither a scale degree nor x");
+      fail(reading, kMapping, number, "a key's entry is neither a scale degree nor x");
       return false;
     }
     mapping.degrees[static_cast<std::size_t>(i)] = static_cast<int>(*degree);
@@ -210,52 +219,51 @@ long long floorDivide(long long a, long long b) {
 ScalaReading readScala(std::string_view scl, std::string_view kbm) {
   ScalaReading reading;
   if (scl.size() > kMostScalaBytes || kbm.size() > kMostScalaBytes) {
-    reading.error = "The scale file is too large (more than 1 MB)";
+    fail(reading, kScale, 0, "the file is too large (more than 1 MB)");
     return reading;
   }
   if (scl.find('\0') != std::string_view::npos || kbm.find('\0') != std::string_view::npos) {
-    reading.error = "This is not a scale file: it holds binary data";
+    fail(reading, kScale, 0, "this is not a scale file: it holds binary data");
     return reading;
   }
   Lines lines(scl);
   std::string_view line;
   int number = 0;
   if (!lines.next(line, number)) {
-    reading.error = "Scale: the file has no description line";
+    fail(reading, kScale, 0, "the file has no description line");
     return reading;
   }
   ScalaScale& scale = reading.scale;
   scale.description = std::string(trim(line));
   if (!lines.next(line, number)) {
-    reading.error = "Scale: the file ends before the number of notes";
+    fail(reading, kScale, 0, "the file ends before the number of notes");
     return reading;
   }
   const auto count = integerOf(firstWord(line));
   if (!count || *count < 1 || *count > static_cast<long long>(kMostScaleDegrees)) {
-    reading.error = at("Scale", number, "the number of notes is not a whole number from 1 to 1024");
+    fail(reading, kScale, number, "the number of notes is not a whole number from 1 to 1024");
     return reading;
   }
   for (long long i = 0; i < *count; ++i) {
     if (!lines.next(line, number)) {
-      reading.error = "Scale: the file ends after " + std::to_string(i) + " of its " +
-                      std::to_string(*count) + " notes";
+      fail(reading, kScale, 0, "the file ends before all its notes");
       return reading;
     }
     const auto pitch = pitchOf(line);
     if (!pitch) {
-      reading.error = at("Scale", number, "not a pitch in cents (with a point) or a ratio");
+      fail(reading, kScale, number, "not a pitch in cents (with a point) or a ratio");
       return reading;
     }
     scale.pitches.push_back(*pitch);
   }
   const double period = scale.pitches.back();
   if (!(period > 0.0)) {
-    reading.error = "Scale: its last note (the period) is not above the first";
+    fail(reading, kScale, 0, "its last note (the period) is not above the first");
     return reading;
   }
 
   Mapping mapping;
-  if (!kbm.empty() && !readMapping(kbm, mapping, reading.error))
+  if (!kbm.empty() && !readMapping(kbm, mapping, reading))
     return reading;
   const auto n = static_cast<long long>(scale.pitches.size());
   const auto centsOfDegree = [&](long long degree) {
@@ -280,7 +288,7 @@ ScalaReading readScala(std::string_view scl, std::string_view kbm) {
   };
   const double referenceCents = centsOfNote(mapping.reference);
   if (std::isnan(referenceCents)) {
-    reading.error = "Keyboard mapping: its reference note is left out of the mapping";
+    fail(reading, kMapping, 0, "its reference note is left out of the mapping");
     return reading;
   }
   for (int note = 0; note < 128; ++note) {

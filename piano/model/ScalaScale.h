@@ -26,7 +26,12 @@ struct ScalaScale : KeyMapping {
 // What reading a scale gives: the scale, or one line saying what is wrong.
 struct ScalaReading {
   bool ok = false;
-  std::string error; // one line when !ok
+  std::string error; // one line when !ok: "<file>, line <n>: <reason>" (English)
+  // The parts of the error, for a translation: "Scale" or "Keyboard mapping", the line (0 when
+  // the error is of the whole file) and the reason.
+  std::string errorFile;
+  int errorLine = 0;
+  std::string errorReason;
   ScalaScale scale;
 };
 

@@ -72,6 +72,10 @@ const char* usageText() {
          "                           may be given several times\n"
          "      --state FILE         a saved state: a state chunk, or the settings file of\n"
          "                           the standalone app (~/.config/Norva Corvel.settings)\n"
+         "      --tuning FILE.scl    tune the keys to a Scala scale (its text is kept in the\n"
+         "                           state, as when the app loads it)\n"
+         "      --kbm FILE.kbm       the scale's keyboard mapping (with --tuning; default:\n"
+         "                           degree 0 on note 60, note 69 at the concert pitch)\n"
          "      --tail-threshold DB  the tail ends once the sound stays below this level\n"
          "                           (dBFS, default -80)\n"
          "      --max-tail S         longest tail after the song's end, seconds (default 30)\n"
@@ -82,7 +86,8 @@ const char* usageText() {
          "      --timing             report start-up time and render speed on stderr\n"
          "  -h, --help               this text\n"
          "\n"
-         "The state is applied first, then the preset, then the --set values.\n";
+         "The state is applied first, then the preset, then the --set values, then the\n"
+         "scale.\n";
 }
 
 std::string formatDuration(double seconds) {
@@ -149,6 +154,12 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
     } else if (arg == "--state") {
       if (!needsValue(options.stateFile) || options.stateFile.empty())
         return arg + " needs a file name";
+    } else if (arg == "--tuning") {
+      if (!needsValue(options.tuningFile) || options.tuningFile.empty())
+        return arg + " needs a Scala scale file (.scl)";
+    } else if (arg == "--kbm") {
+      if (!needsValue(options.mappingFile) || options.mappingFile.empty())
+        return arg + " needs a keyboard mapping file (.kbm)";
     } else if (arg == "--tail-threshold") {
       double db = 0.0;
       if (!needsValue(value) || !parseNumber(value, db) || db > 0.0 || db < -200.0)
@@ -173,6 +184,8 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
       return "unknown option '" + arg + "' (try --help)";
     }
   }
+  if (!options.mappingFile.empty() && options.tuningFile.empty())
+    return "--kbm needs --tuning: a keyboard mapping maps a scale";
   if (options.help || options.listPresets || options.listParameters)
     return {};
   if (options.input.empty())

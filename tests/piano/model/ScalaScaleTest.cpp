@@ -119,7 +119,7 @@ TEST(ScalaScale, BadFilesGetOneClearLine) {
       {"d\nmany\n", "", "line 2: the number of notes"},
       {"d\n0\n", "", "number of notes"},
       {"d\n2000\n", "", "number of notes"},
-      {"d\n3\n100.0\n", "", "ends after 1 of its 3 notes"},
+      {"d\n3\n100.0\n", "", "ends before all its notes"},
       {"d\n2\n100.0\nabc\n", "", "line 4: not a pitch"},
       {"d\n1\n-3/2\n", "", "not a pitch"},
       {"d\n1\n3/0\n", "", "not a pitch"},
