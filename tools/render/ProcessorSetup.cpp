@@ -128,10 +128,9 @@ std::string applyScale(piano::PianoProcessor& processor, const std::string& scal
   const juce::File mapping = mappingPath.empty() ? juce::File() : here.getChildFile(mappingPath);
   for (const auto& file : {scale, mapping})
     if (file != juce::File() && !file.existsAsFile())
-      return "the file '" + file.getFullPathName().toStdString() + "' does not exist";
+      return ("the file '" + file.getFullPathName() + "' does not exist").toStdString();
   if (const auto loaded = processor.loadScale(scale, mapping); !loaded)
-    return "'" + scale.getFullPathName().toStdString() +
-           "': " + loaded.error().message.toStdString();
+    return ("'" + scale.getFullPathName() + "': " + loaded.error().message).toStdString();
   return {};
 }
 

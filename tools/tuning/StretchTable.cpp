@@ -18,7 +18,7 @@ using namespace norva::piano;
 // The plot: keys along, cents up, one line per model, on a white ground.
 bool plot(const std::array<KeyValues, kModelCount>& stretch, const juce::File& file) {
   constexpr int kWidth = 900, kHeight = 480, kLeft = 60, kRight = 20, kTop = 30, kBottom = 50;
-  constexpr double kLow = -40.0, kHigh = 40.0;
+  constexpr double kLow = -60.0, kHigh = 60.0;
   juce::Image image(juce::Image::RGB, kWidth, kHeight, true);
   juce::Graphics g(image);
   g.fillAll(juce::Colours::white);
