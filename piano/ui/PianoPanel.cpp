@@ -70,6 +70,7 @@ void addScaleControls(Section& section, PianoControl& control) {
   auto message = std::make_shared<juce::String>(); // the last load's error, until the next load
   Control status;
   status.kind = ControlKind::status;
+  status.id = "scaleName"; // not a parameter: a name for finding the control
   status.statusSource = [&control, message] {
     if (message->isNotEmpty())
       return *message;
@@ -82,6 +83,7 @@ void addScaleControls(Section& section, PianoControl& control) {
   auto chooser = std::make_shared<std::unique_ptr<juce::FileChooser>>();
   Control load;
   load.kind = ControlKind::button;
+  load.id = "loadScale";
   load.displayName = juce::translate("Load scale...");
   load.onClick = [&control, message, chooser] {
     *chooser = std::make_unique<juce::FileChooser>(
@@ -105,6 +107,7 @@ void addScaleControls(Section& section, PianoControl& control) {
 
   Control clear;
   clear.kind = ControlKind::button;
+  clear.id = "clearScale";
   clear.displayName = juce::translate("Clear scale");
   clear.onClick = [&control, message] {
     message->clear();
