@@ -16,9 +16,7 @@ Choice::Choice(juce::AudioParameterChoice& parameter) {
   setUpNameLabel(label, parameter);
   addAndMakeVisible(label);
 
-  // The choices are stored in English and shown in the current language.
-  for (int i = 0; i < parameter.choices.size(); ++i)
-    comboBox.addItem(juce::translate(parameter.choices[i]), i + 1);
+  comboBox.addItemList(parameter.choices, 1);
   comboBox.setTooltip(parameter.getName(kTooltipNameLength));
   addAndMakeVisible(comboBox);
   // Made once the items exist, so the first selection shows the parameter's value.
