@@ -50,6 +50,10 @@ void PresetManager::setInstanceParameters(juce::StringArray ids) {
   instanceParameters = std::move(ids);
 }
 
+void PresetManager::setDefaultWhenAbsent(juce::StringArray ids) {
+  defaultWhenAbsent = std::move(ids);
+}
+
 juce::String PresetManager::fileNameFor(const juce::String& name) {
   return juce::File::createLegalFileName(name) + fileExtension;
 }
@@ -221,6 +225,7 @@ Status PresetManager::applyXml(const juce::String& xmlText, const juce::String& 
       kept.emplace_back(parameter, parameter->getValue());
 
   tree.replaceState(stateForTree(*xml, tree));
+  defaultAbsentParameters(*xml, tree, defaultWhenAbsent);
 
   for (const auto& [parameter, value] : kept)
     parameter->setValueNotifyingHost(value);

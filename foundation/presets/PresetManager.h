@@ -44,6 +44,10 @@ public:
   // Ids of per-instance parameters that loading a preset leaves unchanged.
   void setInstanceParameters(juce::StringArray ids);
 
+  // Ids of parameters that take their default when a preset does not name them (it was saved
+  // before they existed), where every other parameter keeps its value.
+  void setDefaultWhenAbsent(juce::StringArray ids);
+
   // The user file name of a preset name: the name made legal, plus ".norvapreset".
   static juce::String fileNameFor(const juce::String& name);
 
@@ -85,6 +89,7 @@ private:
 
   juce::AudioProcessorValueTreeState& tree;
   juce::StringArray instanceParameters;
+  juce::StringArray defaultWhenAbsent;
   juce::File userFolder;
   std::vector<PresetInfo> factoryPresets;
   std::vector<PresetInfo> presets;

@@ -65,6 +65,17 @@ juce::ValueTree stateForTree(const juce::XmlElement& xml,
   return state;
 }
 
+void defaultAbsentParameters(const juce::XmlElement& xml, juce::AudioProcessorValueTreeState& tree,
+                             const juce::StringArray& ids) {
+  for (const auto& id : ids) {
+    bool named = false;
+    for (const auto* child : xml.getChildWithTagNameIterator(paramType.toString()))
+      named = named || child->getStringAttribute(idProperty.toString()) == id;
+    if (auto* parameter = tree.getParameter(id); parameter != nullptr && !named)
+      parameter->setValueNotifyingHost(parameter->getDefaultValue());
+  }
+}
+
 void fillMissingValues(juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree) {
   for (auto child : state) {
     if (!child.hasType(paramType) || child.hasProperty(valueProperty))

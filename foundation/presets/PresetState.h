@@ -22,6 +22,12 @@ void removeUnusableValues(juce::ValueTree& state);
 // preset does not name keeps its current value. Children naming no parameter are dropped.
 juce::ValueTree stateForTree(const juce::XmlElement& xml, juce::AudioProcessorValueTreeState& tree);
 
+// Sets each parameter of `ids` that the parsed state names in no PARAM child to its default:
+// for parameters that must not keep their current value when a state saved before they
+// existed is loaded.
+void defaultAbsentParameters(const juce::XmlElement& xml, juce::AudioProcessorValueTreeState& tree,
+                             const juce::StringArray& ids);
+
 // Gives every PARAM child of the state that names a parameter of the tree but has no value
 // the parameter's current value, so the state describes every parameter it lists.
 void fillMissingValues(juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree);

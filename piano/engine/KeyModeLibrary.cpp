@@ -24,7 +24,8 @@ std::array<double, 6> voicingFields(const Voicing& v) noexcept {
 } // namespace
 
 bool KeyModeLibrary::Design::sameModes(const Design& other) const noexcept {
-  return model == other.model && voicingFields(voicing) == voicingFields(other.voicing);
+  return model == other.model && voicingFields(voicing) == voicingFields(other.voicing) &&
+         frequencies == other.frequencies;
 }
 
 KeyModeLibrary::~KeyModeLibrary() {
@@ -65,10 +66,7 @@ void KeyModeLibrary::prepare(double newSampleRate, const Soundboard& soundboard,
   requested = initial;
   hasRequested = true;
   slot.sequence.store(0, std::memory_order_relaxed);
-  slot.model.store(static_cast<int>(initial.model), std::memory_order_relaxed);
-  const auto fields = voicingFields(initial.voicing);
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    slot.voicing[i].store(fields[i], std::memory_order_relaxed);
+  writeSlot(initial);
   builds.fetch_add(1, std::memory_order_release);
   stopping = false;
   worker = std::thread([this] { run(); });
@@ -83,11 +81,17 @@ void KeyModeLibrary::request(const Design& design) noexcept {
   const unsigned s = slot.sequence.load(std::memory_order_relaxed);
   slot.sequence.store(s + 1, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_release);
+  writeSlot(design);
+  slot.sequence.store(s + 2, std::memory_order_release);
+}
+
+void KeyModeLibrary::writeSlot(const Design& design) noexcept {
   slot.model.store(static_cast<int>(design.model), std::memory_order_relaxed);
   const auto fields = voicingFields(design.voicing);
   for (std::size_t i = 0; i < fields.size(); ++i)
     slot.voicing[i].store(fields[i], std::memory_order_relaxed);
-  slot.sequence.store(s + 2, std::memory_order_release);
+  for (std::size_t k = 0; k < kKeys; ++k)
+    slot.frequencies[k].store(design.frequencies[k], std::memory_order_relaxed);
 }
 
 const KeyModes* KeyModeLibrary::find(std::size_t key, const Design& design) noexcept {
@@ -125,6 +129,8 @@ bool KeyModeLibrary::readRequest(Design& design) const noexcept {
   std::array<double, 6> fields{};
   for (std::size_t i = 0; i < fields.size(); ++i)
     fields[i] = slot.voicing[i].load(std::memory_order_relaxed);
+  for (std::size_t k = 0; k < kKeys; ++k)
+    design.frequencies[k] = slot.frequencies[k].load(std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_acquire);
   if (slot.sequence.load(std::memory_order_relaxed) != before)
     return false;
@@ -164,7 +170,7 @@ void KeyModeLibrary::build(Set& set, const Design& design) noexcept {
   for (std::size_t k = 0; k < kKeys; ++k) {
     const int note = noteOfKey(k);
     // The same inputs the engine gives a key when it selects the model.
-    const NoteParameters parameters = computeNote(scale, note, 440.0);
+    const NoteParameters parameters = computeTunedNote(scale, note, design.frequencies[k]);
     for (int n = 1; n <= static_cast<int>(KeyModes::kMaxPartials); ++n)
       levels[static_cast<std::size_t>(n - 1)] = static_cast<float>(data.partialLevel(note, n));
     // Designed at full capacity, then copied into just the room it takes.

@@ -4,6 +4,7 @@
 
 #include "piano/board/Soundboard.h"
 #include "piano/model/Keyboard.h"
+#include "piano/model/Tuning.h"
 #include "piano/strings/KeyModes.h"
 
 #include <array>
@@ -26,7 +27,8 @@ public:
   // What the keys' modes depend on besides the board and the rate.
   struct Design {
     ModelKind model = ModelKind::smallGrand;
-    Voicing voicing; // only the fields the modes depend on are compared
+    Voicing voicing;                            // only the fields the modes depend on are compared
+    KeyValues frequencies = equalFrequencies(); // Hz, what each key is tuned to
     // Whether two designs give the same modes.
     bool sameModes(const Design& other) const noexcept;
   };
@@ -76,6 +78,7 @@ private:
     std::atomic<unsigned> sequence{0};
     std::atomic<int> model{0};
     std::array<std::atomic<double>, 6> voicing{};
+    std::array<std::atomic<double>, kKeys> frequencies{};
   };
   static constexpr int kFresh = 4; // flag beside the middle index: a set not yet taken
 
@@ -84,6 +87,7 @@ private:
   bool allocate(Set& set) noexcept;
   void build(Set& set, const Design& design) noexcept;
   bool readRequest(Design& design) const noexcept;
+  void writeSlot(const Design& design) noexcept;
   void run();
 
   double sampleRate = 48000.0;

@@ -25,11 +25,12 @@ void KeyStage::reset() noexcept {
   peak.fill(0.0f);
 }
 
-void KeyStage::setModel(const ScaleDesign& design, const Soundboard& board) noexcept {
+void KeyStage::setModel(const ScaleDesign& design, const Soundboard& board,
+                        const KeyValues& frequencies) noexcept {
   const BoardData& data = board.data();
   for (std::size_t k = 0; k < kKeys; ++k) {
     const int note = noteOfKey(k);
-    const NoteParameters parameters = computeNote(design, note, 440.0);
+    const NoteParameters parameters = computeTunedNote(design, note, frequencies[k]);
     PianoKey& key = keys[k];
     key.setNote(parameters);
     key.setBridgeCoupling(board.bridgeCoupling(static_cast<int>(k)));
@@ -44,6 +45,15 @@ void KeyStage::setModel(const ScaleDesign& design, const Soundboard& board) noex
     highPassCoefficient[k] =
         dsp::filters::smoothingForCutoff(0.5 * parameters.frequency, sampleTime);
     highPass[k].fill({});
+  }
+}
+
+void KeyStage::retune(const ScaleDesign& design, const KeyValues& frequencies) noexcept {
+  for (std::size_t k = 0; k < kKeys; ++k) {
+    const NoteParameters parameters = computeTunedNote(design, noteOfKey(k), frequencies[k]);
+    keys[k].retune(parameters);
+    highPassCoefficient[k] =
+        dsp::filters::smoothingForCutoff(0.5 * parameters.frequency, sampleTime);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "piano/engine/SectionBuses.h"
 #include "piano/model/Keyboard.h"
 #include "piano/model/PianoModel.h"
+#include "piano/model/Tuning.h"
 #include "piano/strings/PianoKey.h"
 
 #include <array>
@@ -28,8 +29,13 @@ public:
   void prepare(double sampleRate);
   // Silences every key and clears the high-passes, the direct path and the peaks.
   void reset() noexcept;
-  // Builds every key from the scale design and the board (the keys fall silent).
-  void setModel(const ScaleDesign& design, const Soundboard& board) noexcept;
+  // Builds every key from the scale design and the board, tuned to `frequencies` (the keys
+  // fall silent).
+  void setModel(const ScaleDesign& design, const Soundboard& board,
+                const KeyValues& frequencies = equalFrequencies()) noexcept;
+  // Tunes every key of the scale design to `frequencies` (sounding keys ring on; each takes
+  // its new pitch at its next stroke).
+  void retune(const ScaleDesign& design, const KeyValues& frequencies) noexcept;
   // Pans the direct sound for a stereo width and a listening position (0..1).
   void setImage(float width, float position) noexcept { direct.setImage(width, position); }
   // Bass and treble string levels in dB.

@@ -54,7 +54,7 @@ void PianoEngine::prepare(double newSampleRate) {
   setModel(model);
   updatePanning();
   publishCountdown = static_cast<int>(std::floor(0.02 / sampleTime));
-  modeLibrary.prepare(newSampleRate, soundboard, boardSet, {model, voicing});
+  modeLibrary.prepare(newSampleRate, soundboard, boardSet, modeDesign());
 }
 
 void PianoEngine::reset() noexcept {
@@ -77,13 +77,13 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
   model = kind;
   if (!prepared)
     return;
-  modeLibrary.request({model, voicing});
+  modeLibrary.request(modeDesign());
   const ScaleDesign& design = scaleDesign(kind);
   soundboard.select(kind);
   soundboard.setPerspective(perspective[0], perspective[1]);
   const BoardData& data = board();
 
-  keys.setModel(design, soundboard);
+  keys.setModel(design, soundboard, tuning);
 
   frame.setBoard(data);
 
@@ -97,24 +97,25 @@ void PianoEngine::setModel(ModelKind kind) noexcept {
   damperSoftness.fill(1.0f);
   damperReference.fill(0.0f);
   tailSamples = 0;
-  updateSympatheticNotes(false);
+  updateSympatheticNotes(false, true);
   updatePanning();
 }
 
-void PianoEngine::updateSympatheticNotes(bool revoicing) noexcept {
+void PianoEngine::updateSympatheticNotes(bool keepVibration, bool duplex) noexcept {
   const ScaleDesign& design = scaleDesign(model);
   SympatheticResonance& strings = sympathetic.strings();
   std::array<NoteParameters, kKeys> notes;
   for (std::size_t k = 0; k < kKeys; ++k) {
-    notes[k] = computeNote(design, noteOfKey(k), 440.0);
+    notes[k] = computeTunedNote(design, noteOfKey(k), tuning[k]);
     const int index = static_cast<int>(k);
-    strings.setNote(index, notes[k], voicing, board(), soundboard.bridgeCoupling(index), revoicing);
+    strings.setNote(index, notes[k], voicing, board(), soundboard.bridgeCoupling(index),
+                    keepVibration);
     // A key still sounding plays its own strings (after a new model none sounds).
     strings.setStruck(index, keys[k].isSounding());
     strings.setDamperEngagement(index, dampers.engagement(k), true);
   }
-  // The duplex segments and the coupling follow the model alone, not the voicing.
-  if (revoicing)
+  // The duplex segments and the coupling follow the model and the tuning, not the voicing.
+  if (!duplex)
     return;
   strings.setDuplex(notes, board());
   strings.setCoupling(static_cast<float>(board().sympathetic));
@@ -126,10 +127,21 @@ void PianoEngine::setVoicing(const Voicing& newVoicing) noexcept {
                        newVoicing.trebleDamping != voicing.trebleDamping;
   voicing = newVoicing;
   if (prepared)
-    modeLibrary.request({model, voicing});
+    modeLibrary.request(modeDesign());
   // A voicing change keeps the strings' vibration: moving a knob must not cut the ringing.
   if (rebuild && prepared)
-    updateSympatheticNotes(true);
+    updateSympatheticNotes(true, false);
+}
+
+void PianoEngine::setTuning(const KeyValues& frequencies) noexcept {
+  if (frequencies == tuning)
+    return;
+  tuning = frequencies;
+  if (!prepared)
+    return;
+  modeLibrary.request(modeDesign());
+  keys.retune(scaleDesign(model), tuning);
+  updateSympatheticNotes(true, true);
 }
 
 void PianoEngine::setStereoImage(float newWidth, float newPosition) noexcept {
@@ -211,7 +223,7 @@ void PianoEngine::noteOn(int note, float velocity) noexcept {
   if (designedModes) {
     if (modeLibrary.waitsForLentKeys())
       returnLentModes(kKeys);
-    designed = modeLibrary.find(k, {model, voicing});
+    designed = modeLibrary.find(k, modeDesign());
   }
   // A key reads its designed modes in place, from the set that stays put while it is lent.
   if (keys[k].strike(stroke, designed, true))

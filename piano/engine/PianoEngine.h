@@ -50,6 +50,12 @@ public:
   ModelKind getModel() const noexcept { return model; }
   // The player's voicing; the sympathetic strings are rebuilt when their design changes.
   void setVoicing(const Voicing& newVoicing) noexcept;
+  // The frequency every key is tuned to (index 0 is A0); the strings, the sympathetic strings
+  // and the duplex segments follow. A sounding key rings on and takes its new pitch at its
+  // next stroke.
+  void setTuning(const KeyValues& frequencies) noexcept;
+  // The frequencies the keys are tuned to.
+  const KeyValues& getTuning() const noexcept { return tuning; }
   // Exponent of the velocity-to-hammer-speed curve.
   void setVelocityCurve(double curve) noexcept { velocityCurve = curve; }
   // Stereo width and listening position across the keyboard, both 0..1.
@@ -135,7 +141,11 @@ private:
   float jitter() noexcept { return dsp::nextUniform(jitterState); }
 
   void updatePanning() noexcept;
-  void updateSympatheticNotes(bool revoicing) noexcept;
+  // Rebuilds the sympathetic strings' notes; `keepVibration` for a revoicing or a retuning,
+  // `duplex` to rebuild the duplex segments as well (a new model or tuning).
+  void updateSympatheticNotes(bool keepVibration, bool duplex) noexcept;
+  // The design the keys' modes are asked for.
+  KeyModeLibrary::Design modeDesign() const noexcept { return {model, voicing, tuning}; }
   void finishRelease(std::size_t k, float velocity) noexcept;
   // Gives keys that read the mode library's set in place back to it (a sounding key copies its
   // modes; at most `most` of those), so that the library can take its newer set.
@@ -159,6 +169,7 @@ private:
   KeyModeLibrary modeLibrary; // after the soundboard, whose couplings its worker reads
   bool designedModes = true;
   Voicing voicing;
+  KeyValues tuning = equalFrequencies();
   double velocityCurve = 1.0;
   double sampleTime = 1.0 / 48000.0;
   ModelKind model = ModelKind::smallGrand;

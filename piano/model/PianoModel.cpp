@@ -143,14 +143,7 @@ NoteParameters computeNote(const ScaleDesign& design, int noteNumber, double ref
     p.stringCount = 1;
   p.inharmonicity = B;
 
-  int count = 0;
-  for (int n = 1; n <= 128; ++n) {
-    const double fn = partialFrequency(f, B, n);
-    if (fn >= 18000.0)
-      break;
-    count = n;
-  }
-  p.partialCount = std::max(count, 1);
+  p.partialCount = audiblePartials(f, B);
 
   if (key <= 72)
     p.strikePosition = 0.12;
@@ -197,6 +190,17 @@ NoteParameters computeNote(const ScaleDesign& design, int noteNumber, double ref
 
   p.frequencyDamping = 3e-8;
   return p;
+}
+
+int audiblePartials(double f, double B) noexcept {
+  int count = 0;
+  for (int n = 1; n <= 128; ++n) {
+    const double fn = partialFrequency(f, B, n);
+    if (fn >= 18000.0)
+      break;
+    count = n;
+  }
+  return std::max(count, 1);
 }
 
 double defaultBridgeCoupling(double frequency) noexcept {

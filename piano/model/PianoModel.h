@@ -84,6 +84,10 @@ inline double partialFrequency(double f, double B, int n) {
   return n * f * std::sqrt((1.0 + B * n * n) / (1.0 + B));
 }
 
+// The partials (1..128) of a string of fundamental f and stiffness coefficient B below 18 kHz,
+// at least one.
+int audiblePartials(double f, double B) noexcept;
+
 // The default bridge coupling of a partial at `frequency` Hz (rad/s), before the board's own
 // mobility is known.
 double defaultBridgeCoupling(double frequency) noexcept;

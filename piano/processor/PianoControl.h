@@ -99,6 +99,17 @@ public:
   virtual foundation::core::Status removeLibraryFile(const juce::File& file) = 0;
   // Rebuilds the song list from the folders and files.
   virtual void rescanLibrary() = 0;
+
+  // The name of the loaded Scala scale, empty when none is loaded.
+  virtual juce::String getScaleName() const { return {}; }
+  // Loads a Scala scale (.scl) with an optional keyboard mapping (.kbm; a file that does not
+  // exist: the default mapping). A bad file gives one line of error and changes nothing.
+  virtual foundation::core::Status loadScale(const juce::File& scale, const juce::File& mapping) {
+    juce::ignoreUnused(scale, mapping);
+    return foundation::core::Status::success();
+  }
+  // Forgets the loaded scale: the temperament tunes the keys again.
+  virtual void clearScale() {}
 };
 
 } // namespace norva::piano

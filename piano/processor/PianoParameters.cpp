@@ -57,6 +57,8 @@ juce::String unitLabel(Unit unit) {
     return juce::translate("cents");
   case Unit::semitones:
     return juce::translate("semitones");
+  case Unit::hertz:
+    return "Hz";
   case Unit::none:
   default:
     return {};
@@ -91,6 +93,14 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterSpec& s
     const juce::StringArray lids{NEEDS_TRANS("Closed"), NEEDS_TRANS("Half open"),
                                  NEEDS_TRANS("Open")};
     return std::make_unique<juce::AudioParameterChoice>(idOf(spec.id), name, lids,
+                                                        static_cast<int>(spec.defaultValue));
+  }
+  case ParameterKind::textChoice: {
+    // Stored in English like the lid's; the editor translates them for display.
+    juce::StringArray texts;
+    for (const char* text : spec.choices)
+      texts.add(text);
+    return std::make_unique<juce::AudioParameterChoice>(idOf(spec.id), name, texts,
                                                         static_cast<int>(spec.defaultValue));
   }
   case ParameterKind::integer:

@@ -9,43 +9,48 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <span>
 #include <string_view>
 
 namespace norva::piano {
 
 // Parameter ids, in layout order.
 namespace paramId {
-inline constexpr const char* model = "model";                 // instrument model (choice)
-inline constexpr const char* hardness = "hardness";           // hammer hardness exponent
-inline constexpr const char* hammerWidth = "hammerWidth";     // hammer width factor
-inline constexpr const char* velocityCurve = "velocityCurve"; // velocity curve factor
-inline constexpr const char* unison = "unison";               // unison detune, cents
-inline constexpr const char* inharmonicity = "inharmonicity"; // inharmonicity factor
-inline constexpr const char* sustain = "sustain";             // sustain factor
-inline constexpr const char* trebleDamping = "trebleDamping"; // treble damping factor
-inline constexpr const char* warmth = "warmth";               // warmth amount
-inline constexpr const char* soundboard = "soundboard";       // soundboard share
-inline constexpr const char* micPosition = "micPosition";     // microphone position
-inline constexpr const char* micDistance = "micDistance";     // microphone distance
-inline constexpr const char* width = "width";                 // stereo width
-inline constexpr const char* roomSize = "roomSize";           // room size
-inline constexpr const char* roomAmount = "roomAmount";       // room amount
-inline constexpr const char* transpose = "transpose";         // semitone offset
-inline constexpr const char* dynamics = "dynamics";           // touch dynamics factor
-inline constexpr const char* actionNoise = "actionNoise";     // action noise level
-inline constexpr const char* trebleLevel = "trebleLevel";     // treble strings level, dB
-inline constexpr const char* bassLevel = "bassLevel";         // bass strings level, dB
-inline constexpr const char* lid = "lid";                     // lid opening (choice)
-inline constexpr const char* eqLow = "eqLow";                 // low shelf gain, dB
-inline constexpr const char* eqMid = "eqMid";                 // mid band gain, dB
-inline constexpr const char* eqHigh = "eqHigh";               // high shelf gain, dB
-inline constexpr const char* compOn = "compOn";               // compressor switch
-inline constexpr const char* compThreshold = "compThreshold"; // compressor threshold, dB
-inline constexpr const char* compRatio = "compRatio";         // compressor ratio
-inline constexpr const char* compAttack = "compAttack";       // compressor attack, ms
-inline constexpr const char* compRelease = "compRelease";     // compressor release, ms
-inline constexpr const char* compMakeup = "compMakeup";       // compressor make-up gain, dB
-inline constexpr const char* volume = "volume";               // output volume, dB
+inline constexpr const char* model = "model";                   // instrument model (choice)
+inline constexpr const char* hardness = "hardness";             // hammer hardness exponent
+inline constexpr const char* hammerWidth = "hammerWidth";       // hammer width factor
+inline constexpr const char* velocityCurve = "velocityCurve";   // velocity curve factor
+inline constexpr const char* unison = "unison";                 // unison detune, cents
+inline constexpr const char* inharmonicity = "inharmonicity";   // inharmonicity factor
+inline constexpr const char* sustain = "sustain";               // sustain factor
+inline constexpr const char* trebleDamping = "trebleDamping";   // treble damping factor
+inline constexpr const char* warmth = "warmth";                 // warmth amount
+inline constexpr const char* soundboard = "soundboard";         // soundboard share
+inline constexpr const char* micPosition = "micPosition";       // microphone position
+inline constexpr const char* micDistance = "micDistance";       // microphone distance
+inline constexpr const char* width = "width";                   // stereo width
+inline constexpr const char* roomSize = "roomSize";             // room size
+inline constexpr const char* roomAmount = "roomAmount";         // room amount
+inline constexpr const char* transpose = "transpose";           // semitone offset
+inline constexpr const char* dynamics = "dynamics";             // touch dynamics factor
+inline constexpr const char* actionNoise = "actionNoise";       // action noise level
+inline constexpr const char* trebleLevel = "trebleLevel";       // treble strings level, dB
+inline constexpr const char* bassLevel = "bassLevel";           // bass strings level, dB
+inline constexpr const char* lid = "lid";                       // lid opening (choice)
+inline constexpr const char* eqLow = "eqLow";                   // low shelf gain, dB
+inline constexpr const char* eqMid = "eqMid";                   // mid band gain, dB
+inline constexpr const char* eqHigh = "eqHigh";                 // high shelf gain, dB
+inline constexpr const char* compOn = "compOn";                 // compressor switch
+inline constexpr const char* compThreshold = "compThreshold";   // compressor threshold, dB
+inline constexpr const char* compRatio = "compRatio";           // compressor ratio
+inline constexpr const char* compAttack = "compAttack";         // compressor attack, ms
+inline constexpr const char* compRelease = "compRelease";       // compressor release, ms
+inline constexpr const char* compMakeup = "compMakeup";         // compressor make-up gain, dB
+inline constexpr const char* volume = "volume";                 // output volume, dB
+inline constexpr const char* concertPitch = "concertPitch";     // A4, Hz
+inline constexpr const char* temperament = "temperament";       // temperament (choice)
+inline constexpr const char* temperamentKey = "temperamentKey"; // key it is built on (choice)
+inline constexpr const char* stretch = "stretch";               // octave stretch (choice)
 
 } // namespace paramId
 
@@ -56,6 +61,7 @@ enum class ParameterKind : int {
   number,      // a float on minimum..maximum with the given step and skew
   integer,     // an integer on minimum..maximum
   toggle,      // a switch, off or on
+  textChoice,  // a choice of the row's `choices` (English, translated for display)
 };
 
 // How the travel of a float control is skewed.
@@ -82,6 +88,7 @@ enum class Unit : int {
   millis,    // "ms", never translated
   cents,     // "cents", translated
   semitones, // "semitones", translated
+  hertz,     // "Hz", never translated
 };
 
 // The section of the control panel that shows a parameter, in the panel's order.
@@ -90,6 +97,7 @@ enum class PanelSection : int {
   body,
   hammer,
   strings,
+  tuning,
   touch,
   microphone,
   room,
@@ -118,9 +126,10 @@ struct ParameterSpec {
   // by every note, the room size by the response synthesis).
   Binding bind = nullptr;
   PanelSection section = PanelSection::none; // where the panel shows it
-  int panelRank = 0;             // its place in the section (equal ranks keep table order)
-  const char* caption = nullptr; // the panel's English caption where it is not `name`
-  const char* tooltip = nullptr; // the panel's English tooltip, if any
+  int panelRank = 0;                    // its place in the section (equal ranks keep table order)
+  const char* caption = nullptr;        // the panel's English caption where it is not `name`
+  const char* tooltip = nullptr;        // the panel's English tooltip, if any
+  std::span<const char* const> choices{}; // the English texts of a textChoice
 
   // This parameter with its value going through `binding`.
   constexpr ParameterSpec to(Binding binding) const {
@@ -135,6 +144,16 @@ struct ParameterSpec {
     spec.section = where;
     spec.tooltip = tip;
     spec.panelRank = rank;
+    return spec;
+  }
+  // This parameter as a choice of the given English texts.
+  constexpr ParameterSpec choosing(std::span<const char* const> texts) const {
+    ParameterSpec spec = *this;
+    spec.kind = ParameterKind::textChoice;
+    spec.minimum = 0.0f;
+    spec.maximum = static_cast<float>(texts.size() - 1);
+    spec.step = 1.0f;
+    spec.choices = texts;
     return spec;
   }
   // This parameter with a caption of its own on the panel.
@@ -317,6 +336,35 @@ inline constexpr ParameterSpec kParameterTable[] = {
     parameterKinds::level(paramId::volume, NEEDS_TRANS("Volume"), -24.0f, 12.0f, 0.0f)
         .to([](PianoSettings& s, float v) noexcept { s.output.volumeDb = v; })
         .shownIn(PanelSection::output),
+    ParameterSpec{paramId::concertPitch, NEEDS_TRANS("Concert pitch"), ParameterKind::number,
+                  380.0f, 480.0f, 0.1f, Skew::given, 1.0f, 440.0f, ValueText::standard, Unit::hertz}
+        .to([](PianoSettings& s, float v) noexcept {
+          s.tuning.concertPitch = concertPitchOfValue(v);
+        })
+        .shownIn(PanelSection::tuning,
+                 NEEDS_TRANS("The frequency of A4: 440 Hz is standard, 415 Hz baroque, 442 Hz many "
+                             "orchestras")),
+    ParameterSpec{paramId::temperament, NEEDS_TRANS("Temperament")}
+        .choosing(kTemperamentNames)
+        .to([](PianoSettings& s, float v) noexcept {
+          s.tuning.temperament = temperamentOfValue(v);
+        })
+        .shownIn(PanelSection::tuning,
+                 NEEDS_TRANS("How the twelve notes of the octave are tuned against each other; a "
+                             "loaded scale takes its place")),
+    ParameterSpec{paramId::temperamentKey, NEEDS_TRANS("Key")}
+        .choosing(kKeyNames)
+        .to([](PianoSettings& s, float v) noexcept { s.tuning.key = choiceOfValue(v, 12); })
+        .shownIn(PanelSection::tuning,
+                 NEEDS_TRANS("The key the temperament is built on: its purest chords lie there")),
+    ParameterSpec{paramId::stretch, NEEDS_TRANS("Stretch")}
+        .choosing(kStretchNames)
+        .to([](PianoSettings& s, float v) noexcept {
+          s.tuning.stretch = static_cast<Stretch>(choiceOfValue(v, kStretchCount));
+        })
+        .shownIn(PanelSection::tuning,
+                 NEEDS_TRANS("Aural: the octaves widened as a piano tuner sets them by ear on "
+                             "these strings, flat in the bass and sharp in the treble")),
 };
 
 // Number of parameters of the piano.

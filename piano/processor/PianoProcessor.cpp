@@ -1,5 +1,8 @@
 #include "piano/processor/PianoProcessor.h"
 
+#include "foundation/StateChunk.h"
+#include "foundation/i18n/Text.h"
+#include "foundation/presets/PresetState.h"
 #include "piano/documents/BoardDocuments.h"
 #include "piano/midi/MidiBytes.h"
 #include "piano/model/PianoModel.h"
@@ -11,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace norva::piano {
 namespace {
@@ -20,6 +24,12 @@ constexpr std::size_t kEngineAlignment = std::max<std::size_t>(32, alignof(Piano
 
 // Bytes of the longest MIDI channel message (status and two data bytes).
 constexpr int kLongestChannelMessage = 3;
+
+// The tuning's parameters: a state or preset saved before they existed plays in equal
+// temperament at 440 Hz, whatever tuning was set before it was loaded.
+juce::StringArray tuningParameterIds() {
+  return {paramId::concertPitch, paramId::temperament, paramId::temperamentKey, paramId::stretch};
+}
 
 // Release velocity given to the engine when a message carries none (MIDI's "no velocity").
 constexpr float kDefaultReleaseVelocity = 0.5f;
@@ -76,6 +86,7 @@ PianoProcessor::PianoProcessor()
     defaultValues[i] = ranged->convertFrom0to1(ranged->getDefaultValue());
   }
   soundingNotes.fill(-1);
+  presetManager.setDefaultWhenAbsent(tuningParameterIds());
   registerFactoryPresets();
   startTimerHz(kTimerHz);
 }
@@ -95,6 +106,7 @@ void PianoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
   // The engine designs its strings at prepare for the model and voicing it holds: the ones
   // the parameters ask for, or it would design them twice (the stored defaults are not the
   // engine's own values to the last bit).
+  syncScale();
   gatherSettings();
   applyDesign();
   engine->prepare(sampleRate);
@@ -140,12 +152,19 @@ void PianoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
   applyParameters();
 
   // The host's events at their own positions, then the on-screen keyboard's notes played
-  // since the last block at its start. Only channel messages (at most 3 bytes) are taken:
-  // nothing else can act on the engine.
+  // since the last block at its start. Only channel messages (at most 3 bytes) are taken;
+  // the MIDI Tuning Standard's system exclusive messages retune keys from this block on.
   merged.clear();
-  for (const auto event : midi)
+  bool retuned = false;
+  for (const auto event : midi) {
     if (event.numBytes <= kLongestChannelMessage)
       merged.addEvent(event.data, event.numBytes, event.samplePosition);
+    else if (event.data[0] == 0xF0)
+      retuned =
+          keyTuner.handleSysEx({event.data, static_cast<std::size_t>(event.numBytes)}) || retuned;
+  }
+  if (retuned)
+    applyDesign();
   keyboardQueue.drainInto(merged, 0);
   player.process(merged, n);
 
@@ -244,6 +263,8 @@ void PianoProcessor::applyDesign() noexcept {
   if (settings.model != engine->getModel())
     engine->setModel(settings.model);
   engine->setVoicing(settings.voicing);
+  if (keyTuner.update(settings.tuning, settings.model, settings.voicing.inharmonicity))
+    engine->setTuning(keyTuner.frequencies());
 }
 
 void PianoProcessor::applyParameters() noexcept {
@@ -254,6 +275,7 @@ void PianoProcessor::applyParameters() noexcept {
 }
 
 void PianoProcessor::timerCallback() {
+  syncScale();
   // The body keeps its responses when a synthesis fails; it never throws.
   body->updateResponses(boards[getEffectiveModel()], static_cast<double>(value(paramId::warmth)),
                         static_cast<double>(value(paramId::roomSize)));
@@ -341,6 +363,98 @@ const juce::String PianoProcessor::getProgramName(int index) {
 
 void PianoProcessor::registerFactoryPresets() {
   norva::piano::registerFactoryPresets(presetManager, getParameterState());
+}
+
+juce::String PianoProcessor::getScaleName() const {
+  return const_cast<PianoProcessor*>(this)->getParameterState().state.getProperty(
+      scaleNameProperty);
+}
+
+foundation::core::Status PianoProcessor::loadScale(const juce::File& scale,
+                                                   const juce::File& mapping) {
+  const auto read = [](const juce::File& file) -> std::optional<juce::String> {
+    if (!file.existsAsFile() || file.getSize() > static_cast<juce::int64>(kMostScalaBytes))
+      return std::nullopt;
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+      return std::nullopt;
+    return juce::String::fromUTF8(static_cast<const char*>(bytes.getData()),
+                                  static_cast<int>(bytes.getSize()));
+  };
+  const auto cannotRead = [](const juce::File& file) {
+    return foundation::core::Error{
+        foundation::core::errorCode::kFileSystem,
+        foundation::i18n::format(juce::translate("Cannot read the scale file: {file}"),
+                                 {{"file", file.getFileName()}})};
+  };
+  const auto scaleText = read(scale);
+  if (!scaleText)
+    return cannotRead(scale);
+  juce::String mappingText;
+  if (mapping != juce::File()) {
+    const auto text = read(mapping);
+    if (!text)
+      return cannotRead(mapping);
+    mappingText = *text;
+  }
+  return useScale(scale.getFileNameWithoutExtension(), *scaleText, mappingText);
+}
+
+foundation::core::Status PianoProcessor::useScale(const juce::String& name,
+                                                  const juce::String& scaleText,
+                                                  const juce::String& mappingText) {
+  const std::string scl = scaleText.toStdString(), kbm = mappingText.toStdString();
+  const ScalaReading reading = readScala(scl, kbm);
+  if (!reading.ok) {
+    // One line, in the current language: the file, the line and what is wrong there.
+    juce::String line = juce::translate(juce::String(reading.errorFile));
+    if (reading.errorLine > 0)
+      line << ", "
+           << foundation::i18n::format(juce::translate("line {number}"),
+                                       {{"number", juce::String(reading.errorLine)}});
+    line << ": " << juce::translate(juce::String::fromUTF8(reading.errorReason.c_str()));
+    return foundation::core::Error{foundation::core::errorCode::kInvalid, line};
+  }
+  auto& state = getParameterState().state;
+  state.setProperty(scaleNameProperty, name, nullptr);
+  state.setProperty(scaleTextProperty, scaleText, nullptr);
+  state.setProperty(mappingTextProperty, mappingText, nullptr);
+  syncScale();
+  return foundation::core::Status::success();
+}
+
+void PianoProcessor::clearScale() {
+  auto& state = getParameterState().state;
+  state.removeProperty(scaleNameProperty, nullptr);
+  state.removeProperty(scaleTextProperty, nullptr);
+  state.removeProperty(mappingTextProperty, nullptr);
+  syncScale();
+}
+
+void PianoProcessor::setStateInformation(const void* data, int sizeInBytes) {
+  const bool usable =
+      foundation::stateFromChunk(data, sizeInBytes, getParameterState()).has_value();
+  ProductProcessor::setStateInformation(data, sizeInBytes);
+  if (usable)
+    if (const auto xml = getXmlFromBinary(data, sizeInBytes))
+      foundation::presets::defaultAbsentParameters(*xml, getParameterState(), tuningParameterIds());
+  syncScale();
+}
+
+void PianoProcessor::syncScale() {
+  const auto& state = getParameterState().state;
+  const juce::String scaleText = state.getProperty(scaleTextProperty);
+  const juce::String mappingText = state.getProperty(mappingTextProperty);
+  if (scaleText == syncedScaleText && mappingText == syncedMappingText)
+    return;
+  syncedScaleText = scaleText;
+  syncedMappingText = mappingText;
+  // A state saved without a scale, or with one that does not read (damaged on its way), plays
+  // the temperament.
+  const ScalaReading reading = scaleText.isEmpty()
+                                   ? ScalaReading{}
+                                   : readScala(scaleText.toStdString(), mappingText.toStdString());
+  keyTuner.setScale(reading.ok ? &reading.scale : nullptr);
 }
 
 } // namespace norva::piano

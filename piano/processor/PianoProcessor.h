@@ -10,6 +10,7 @@
 #include "piano/midi/MidiLibrary.h"
 #include "piano/midi/MidiPlayer.h"
 #include "piano/model/ModelKind.h"
+#include "piano/processor/KeyTuner.h"
 #include "piano/processor/KeyboardQueue.h"
 #include "piano/processor/PianoControl.h"
 #include "piano/processor/PianoParameters.h"
@@ -184,6 +185,26 @@ public:
   // Registers the embedded factory presets with the preset manager.
   void registerFactoryPresets();
 
+  // The state's properties that keep the loaded scale: its name and its texts (not its path,
+  // so that a project opens the same on another machine).
+  static constexpr const char* scaleNameProperty = "scaleName";
+  static constexpr const char* scaleTextProperty = "scaleText";
+  static constexpr const char* mappingTextProperty = "keyboardMappingText";
+  // The loaded scale's name, empty when none.
+  juce::String getScaleName() const override;
+  // Reads a .scl file and an optional .kbm file into the state; one line of error, and
+  // nothing changed, when either is not a valid scale or mapping.
+  foundation::core::Status loadScale(const juce::File& scale, const juce::File& mapping) override;
+  // Takes a scale from its texts (as loadScale, with the name given).
+  foundation::core::Status useScale(const juce::String& name, const juce::String& scaleText,
+                                    const juce::String& mappingText);
+  // Forgets the scale.
+  void clearScale() override;
+  // Restores a saved state, its scale with it.
+  void setStateInformation(const void* data, int sizeInBytes) override;
+  // The keys' tuning.
+  const KeyTuner& getKeyTuner() const noexcept { return keyTuner; }
+
 private:
   // Frees the engine made by makeEngine.
   struct EngineDeleter {
@@ -199,8 +220,10 @@ private:
   float value(ParameterAt at) const noexcept;
   // Writes every parameter's value into `settings` through the table's bindings.
   void gatherSettings() noexcept;
-  // The engine's model and voicing from the settings.
+  // The engine's model, voicing and tuning from the settings.
   void applyDesign() noexcept;
+  // Hands the scale kept in the state to the audio thread when it changed (message thread).
+  void syncScale();
 
   std::array<std::atomic<float>*, kParameters> parameterValues{};
   std::array<float, kParameters> defaultValues{}; // played in place of a value that is not a number
@@ -216,6 +239,8 @@ private:
   std::unique_ptr<InstrumentBody> body;
   OutputStage outputStage;
   PianoSettings settings; // the parameters' values of the current block, where they go
+  KeyTuner keyTuner;      // the keys' frequencies
+  juce::String syncedScaleText, syncedMappingText; // the scale the audio thread was given
   bool prepared = false;
   int responseCheckCarriers = 0; // editors carrying the timer's check
   bool quietPassing = true;      // silence is passed over without synthesis

@@ -7,6 +7,7 @@
 #include "piano/engine/EngineSettings.h"
 #include "piano/model/ModelKind.h"
 #include "piano/model/PianoModel.h"
+#include "piano/model/Tuning.h"
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,7 @@ struct PianoSettings {
   EngineSettings engine;                   // the engine's other settings
   Perspective perspective;                 // the body's listening position
   OutputSettings output;                   // the output stage
+  TuningChoice tuning;                     // concert pitch, temperament and stretch
 };
 
 // Rounds to the nearest integer, halves to even (the default floating-point rounding mode).
@@ -38,6 +40,17 @@ inline ModelKind modelOfValue(float value) noexcept {
 inline float lidOpeningOfValue(float value) noexcept {
   constexpr std::array<float, 3> opening = {0.0f, 0.6f, 1.0f};
   return opening[static_cast<std::size_t>(std::clamp(roundHalfEven(value), 0, 2))];
+}
+
+// A concert pitch parameter's value on its 0.1 Hz grid, exactly (440 Hz stays 440 Hz however
+// the value travelled through the parameter's normalised range).
+inline double concertPitchOfValue(float value) noexcept {
+  return std::round(static_cast<double>(value) * 10.0) / 10.0;
+}
+
+// The index of a choice parameter's value, clamped to its `count` choices.
+inline int choiceOfValue(float value, int count) noexcept {
+  return std::clamp(roundHalfEven(value), 0, count - 1);
 }
 
 } // namespace norva::piano

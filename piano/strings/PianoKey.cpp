@@ -76,6 +76,12 @@ void PianoKey::setNote(const NoteParameters& newNote) noexcept {
   clearLongitudinal();
 }
 
+void PianoKey::retune(const NoteParameters& newNote) noexcept {
+  note = newNote;
+  configured = false;
+  updateLongitudinal();
+}
+
 void PianoKey::setBridgeCoupling(std::span<const std::complex<float>> coupling) noexcept {
   bridgeCoupling = coupling;
   configured = false;

@@ -20,6 +20,10 @@ public:
   void reset() noexcept;
   // Installs a new note design; the next stroke rebuilds the modes.
   void setNote(const NoteParameters& note) noexcept;
+  // Tunes the key's strings to a new design of the same key without cutting their vibration:
+  // a sounding key rings on as it is and takes the new pitch at its next stroke, a silent one
+  // at its next stroke too.
+  void retune(const NoteParameters& note) noexcept;
   // One bridge coupling per partial (owned by the soundboard, kept alive while referenced).
   void setBridgeCoupling(std::span<const std::complex<float>> coupling) noexcept;
   // One output level per partial (owned by the engine).

@@ -236,7 +236,10 @@ void PianoEditor::translateChoices() {
   const std::pair<const char*, juce::String> captions[] = {
       {paramId::model, juce::translate("Model")},
       {paramId::lid, juce::translate("Lid")},
-      {paramId::compOn, juce::translate("On")}};
+      {paramId::compOn, juce::translate("On")},
+      {paramId::temperament, juce::translate("Temperament")},
+      {paramId::temperamentKey, juce::translate("Key")},
+      {paramId::stretch, juce::translate("Stretch")}};
   for (const auto& [id, caption] : captions) {
     auto* control = panelView->findControl(id);
     if (control == nullptr)
@@ -259,8 +262,15 @@ void PianoEditor::translateChoices() {
     if (choice == nullptr)
       continue;
     auto& box = choice->getComboBox();
-    if (!hasDescribedTooltip(*panelView, id))
-      box.setTooltip(id == paramId::lid ? juce::translate("Lid") : juce::translate("Model"));
+    if (!hasDescribedTooltip(*panelView, id)) {
+      // The tuning's choices show their caption and explanation; the model and the lid their
+      // caption alone.
+      juce::String tip = id == paramId::lid ? juce::translate("Lid") : juce::translate("Model");
+      for (const ParameterSpec& spec : kParameterTable)
+        if (id == spec.id && spec.section == PanelSection::tuning)
+          tip = juce::translate(spec.name) + ": " + juce::translate(spec.tooltip);
+      box.setTooltip(tip);
+    }
     const int selected = box.getSelectedId();
     box.clear(juce::dontSendNotification);
     int itemId = 1;

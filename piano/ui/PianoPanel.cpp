@@ -5,6 +5,7 @@
 #include "piano/ui/InstrumentView.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace norva::piano::ui {
@@ -27,6 +28,7 @@ constexpr SectionTitle kSectionTitles[] = {
     {PanelSection::body, NEEDS_TRANS("Body and soundboard")},
     {PanelSection::hammer, NEEDS_TRANS("Hammer")},
     {PanelSection::strings, NEEDS_TRANS("Strings")},
+    {PanelSection::tuning, NEEDS_TRANS("Tuning")},
     {PanelSection::touch, NEEDS_TRANS("Lid, action and touch")},
     {PanelSection::microphone, NEEDS_TRANS("Microphone")},
     {PanelSection::room, NEEDS_TRANS("Room")},
@@ -69,6 +71,58 @@ Section controlSection(const SectionTitle& which) {
   return section;
 }
 
+// The tuning section's scale controls: the loaded scale's name (or the last load's error), a
+// button that loads a .scl file (with a .kbm file chosen beside it) and one that clears it.
+void addScaleControls(Section& section, PianoControl& control) {
+  auto message = std::make_shared<juce::String>(); // the last load's error, until the next load
+  Control status;
+  status.kind = ControlKind::status;
+  status.id = "scaleName"; // not a parameter: a name for finding the control
+  status.statusSource = [&control, message] {
+    if (message->isNotEmpty())
+      return *message;
+    const juce::String name = control.getScaleName();
+    return name.isEmpty() ? juce::translate("No scale loaded")
+                          : juce::translate("Scale:") + " " + name;
+  };
+  section.controls.push_back(std::move(status));
+
+  auto chooser = std::make_shared<std::unique_ptr<juce::FileChooser>>();
+  Control load;
+  load.kind = ControlKind::button;
+  load.id = "loadScale";
+  load.displayName = juce::translate("Load scale...");
+  load.onClick = [&control, message, chooser] {
+    *chooser = std::make_unique<juce::FileChooser>(
+        juce::translate("Choose a Scala scale (.scl) and, if you like, its keyboard mapping "
+                        "(.kbm)"),
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.scl;*.kbm");
+    (*chooser)->launchAsync(juce::FileBrowserComponent::openMode |
+                                juce::FileBrowserComponent::canSelectFiles |
+                                juce::FileBrowserComponent::canSelectMultipleItems,
+                            [&control, message](const juce::FileChooser& done) {
+                              juce::File scale, mapping;
+                              for (const auto& file : done.getResults())
+                                (file.hasFileExtension("kbm") ? mapping : scale) = file;
+                              if (scale == juce::File())
+                                return;
+                              const auto loaded = control.loadScale(scale, mapping);
+                              *message = loaded ? juce::String() : loaded.error().message;
+                            });
+  };
+  section.controls.push_back(std::move(load));
+
+  Control clear;
+  clear.kind = ControlKind::button;
+  clear.id = "clearScale";
+  clear.displayName = juce::translate("Clear scale");
+  clear.onClick = [&control, message] {
+    message->clear();
+    control.clearScale();
+  };
+  section.controls.push_back(std::move(clear));
+}
+
 } // namespace
 
 foundation::ui::PanelDescription describePianoPanel(PianoControl& control) {
@@ -93,6 +147,8 @@ foundation::ui::PanelDescription describePianoPanel(PianoControl& control) {
       reduction.valueSource = [&control] { return control.getGainReductionDb(); };
       section.controls.push_back(std::move(reduction));
     }
+    if (title.section == PanelSection::tuning)
+      addScaleControls(section, control);
     panel.sections.push_back(std::move(section));
   }
   return panel;

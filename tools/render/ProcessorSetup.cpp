@@ -121,6 +121,19 @@ std::string applyStateFile(piano::PianoProcessor& processor, const std::string& 
   return {};
 }
 
+std::string applyScale(piano::PianoProcessor& processor, const std::string& scalePath,
+                       const std::string& mappingPath) {
+  const auto here = juce::File::getCurrentWorkingDirectory();
+  const juce::File scale = here.getChildFile(scalePath);
+  const juce::File mapping = mappingPath.empty() ? juce::File() : here.getChildFile(mappingPath);
+  for (const auto& file : {scale, mapping})
+    if (file != juce::File() && !file.existsAsFile())
+      return ("the file '" + file.getFullPathName() + "' does not exist").toStdString();
+  if (const auto loaded = processor.loadScale(scale, mapping); !loaded)
+    return ("'" + scale.getFullPathName() + "': " + loaded.error().message).toStdString();
+  return {};
+}
+
 std::string applyPreset(piano::PianoProcessor& processor, const std::string& name) {
   auto& manager = processor.getPresetManager();
   const auto& presets = manager.getPresets();

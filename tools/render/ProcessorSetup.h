@@ -25,6 +25,11 @@ std::string applyPreset(piano::PianoProcessor& processor, const std::string& nam
 std::string applyParameterValues(piano::PianoProcessor& processor,
                                  const std::vector<std::pair<std::string, std::string>>& values);
 
+// Loads a Scala scale and an optional keyboard mapping (empty path: the default mapping) into
+// the processor's state. Empty string on success, else a one-line error naming the file.
+std::string applyScale(piano::PianoProcessor& processor, const std::string& scalePath,
+                       const std::string& mappingPath);
+
 // The preset list, one line per preset: name, category and whether it is a user preset.
 std::string presetListing(piano::PianoProcessor& processor);
 

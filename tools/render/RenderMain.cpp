@@ -129,6 +129,10 @@ int run(int argc, char** argv) {
       return fail(error);
   if (const auto error = render::applyParameterValues(*processor, options.set); !error.empty())
     return fail(error);
+  if (!options.tuningFile.empty())
+    if (const auto error = render::applyScale(*processor, options.tuningFile, options.mappingFile);
+        !error.empty())
+      return fail(error);
 
   if (const auto loaded = processor->loadMidiSong(input); !loaded)
     return fail("'" + input.getFullPathName().toStdString() +

@@ -73,6 +73,10 @@ const char* usageText() {
          "                           may be given several times\n"
          "      --state FILE         a saved state: a state chunk, or the settings file of\n"
          "                           the standalone app (~/.config/Norva Corvel.settings)\n"
+         "      --tuning FILE.scl    tune the keys to a Scala scale (its text is kept in the\n"
+         "                           state, as when the app loads it)\n"
+         "      --kbm FILE.kbm       the scale's keyboard mapping (with --tuning; default:\n"
+         "                           degree 0 on note 60, note 69 at the concert pitch)\n"
          "      --tail-threshold DB  the tail ends once the sound stays below this level\n"
          "                           (dBFS, default -80)\n"
          "      --max-tail S         longest tail after the song's end, seconds (default 30)\n"
@@ -83,7 +87,8 @@ const char* usageText() {
          "      --timing             report start-up time and render speed on stderr\n"
          "  -h, --help               this text\n"
          "\n"
-         "The state is applied first, then the preset, then the --set values.\n"
+         "The state is applied first, then the preset, then the --set values, then the\n"
+         "scale.\n"
          "\n"
          "Batch rendering: with --output-dir, INPUT may be several MIDI files and folders; a\n"
          "folder gives every *.mid and *.midi file below it, and its layout is kept in DIR. A\n"
@@ -172,6 +177,12 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
     } else if (arg == "--state") {
       if (!needsValue(options.stateFile) || options.stateFile.empty())
         return arg + " needs a file name";
+    } else if (arg == "--tuning") {
+      if (!needsValue(options.tuningFile) || options.tuningFile.empty())
+        return arg + " needs a Scala scale file (.scl)";
+    } else if (arg == "--kbm") {
+      if (!needsValue(options.mappingFile) || options.mappingFile.empty())
+        return arg + " needs a keyboard mapping file (.kbm)";
     } else if (arg == "--tail-threshold") {
       double db = 0.0;
       if (!needsValue(value) || !parseNumber(value, db) || db > 0.0 || db < -200.0)
@@ -203,6 +214,8 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
         arg != "--output" && arg != "--timing")
       options.batch.jobOptions.emplace_back(argv + first, argv + i + 1);
   }
+  if (!options.mappingFile.empty() && options.tuningFile.empty())
+    return "--kbm needs --tuning: a keyboard mapping maps a scale";
   if (options.help || options.listPresets || options.listParameters)
     return {};
   if (options.input.empty())

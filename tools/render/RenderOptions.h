@@ -19,6 +19,8 @@ struct Options {
   std::string preset;                                   // a preset name, empty for none
   std::vector<std::pair<std::string, std::string>> set; // parameter id and value text
   std::string stateFile;                                // a saved state, empty for none
+  std::string tuningFile;                               // a Scala scale (.scl), empty for none
+  std::string mappingFile;          // its keyboard mapping (.kbm), empty for the default mapping
   double tailThresholdDb = -80.0;   // the tail ends when the sound stays below this level
   double maxTailSeconds = 30.0;     // the tail after the song's end lasts at most this long
   double maxLengthSeconds = 3600.0; // longest rendering: a longer song is refused

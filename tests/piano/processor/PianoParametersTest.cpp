@@ -36,7 +36,7 @@ foundation::i18n::TranslationTables germanTables() {
   return tables;
 }
 
-TEST(PianoParameters, ThirtyOneParametersInLayoutOrderWithTheirNamesAndDefaults) {
+TEST(PianoParameters, ParametersInLayoutOrderWithTheirNamesAndDefaults) {
   TreeProcessor processor(createParameterLayout());
   const auto& parameters = processor.getParameters();
   ASSERT_EQ(parameters.size(), kParameterCount);
@@ -76,6 +76,10 @@ TEST(PianoParameters, ThirtyOneParametersInLayoutOrderWithTheirNamesAndDefaults)
       {"Release", 200.0f},
       {"Make-up", 0.0f},
       {"Volume", 0.0f},
+      {"Concert pitch", 440.0f},
+      {"Temperament", 0.0f},
+      {"Key", 0.0f},
+      {"Stretch", 0.0f},
   };
   for (int i = 0; i < kParameterCount; ++i) {
     auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameters[i]);
@@ -351,7 +355,11 @@ std::vector<double> fieldsOf(const PianoSettings& s) {
           o.attackMs,
           o.releaseMs,
           o.makeupDb,
-          o.volumeDb};
+          o.volumeDb,
+          s.tuning.concertPitch,
+          static_cast<double>(s.tuning.temperament),
+          static_cast<double>(s.tuning.key),
+          static_cast<double>(s.tuning.stretch)};
 }
 
 TEST(PianoParameters, EveryRowSaysWhereItsValueGoesAndTheProcessorTakesItThere) {

@@ -24,7 +24,7 @@ protected:
   void SetUp() override { registerFactoryPresets(manager, processor.tree); }
 };
 
-TEST_F(PianoPresetsTest, TheNineFactoryPresetsInIndexOrder) {
+TEST_F(PianoPresetsTest, TheFactoryPresetsInIndexOrder) {
   const std::pair<const char*, const char*> expected[] = {
       {"Studio Grand", "Grand"},
       {"Close and Bright", "Grand"},
@@ -35,9 +35,11 @@ TEST_F(PianoPresetsTest, TheNineFactoryPresetsInIndexOrder) {
       {"Cinematic Distance", "Concert"},
       {"Parlour Upright", "Upright"},
       {"Honky-Tonk", "Upright"},
+      {"Baroque 415", "Grand"},
+      {"Meantone Upright", "Upright"},
   };
   const auto& presets = manager.getPresets();
-  ASSERT_EQ(presets.size(), 9u);
+  ASSERT_EQ(presets.size(), 11u);
   for (size_t i = 0; i < presets.size(); ++i) {
     EXPECT_EQ(presets[i].name, expected[i].first);
     EXPECT_EQ(presets[i].category, expected[i].second);
@@ -110,9 +112,24 @@ TEST_F(PianoPresetsTest, LoadingSetsThePresetsValuesAndEveryOtherParameterToItsD
         {"micDistance", 0.2f},
         {"roomSize", 0.3f},
         {"roomAmount", 0.18f}}},
+      {"Baroque 415",
+       {{"model", 0},
+        {"concertPitch", 415.0f},
+        {"temperament", 1},
+        {"hardness", -0.2f},
+        {"micDistance", 0.3f},
+        {"roomSize", 0.5f},
+        {"roomAmount", 0.3f}}},
+      {"Meantone Upright",
+       {{"model", 1},
+        {"temperament", 5},
+        {"hardness", -0.2f},
+        {"micDistance", 0.3f},
+        {"roomSize", 0.35f},
+        {"roomAmount", 0.25f}}},
   };
 
-  for (int index = 0; index < 9; ++index) {
+  for (int index = 0; index < 11; ++index) {
     const auto& name = manager.getPresets()[static_cast<size_t>(index)].name;
     SCOPED_TRACE(name);
     // Disturb every parameter first so that defaults must come from the preset.
@@ -142,9 +159,9 @@ TEST_F(PianoPresetsTest, StudioGrandResetsAChangedVolume) {
 
 TEST_F(PianoPresetsTest, UserPresetsFollowTheFactoryPresets) {
   ASSERT_TRUE(manager.saveUserPreset("Mine").ok());
-  ASSERT_EQ(manager.getPresets().size(), 10u);
-  EXPECT_EQ(manager.getPresets()[9].name, "Mine");
-  EXPECT_EQ(manager.getCurrentIndex(), 9);
+  ASSERT_EQ(manager.getPresets().size(), 12u);
+  EXPECT_EQ(manager.getPresets()[11].name, "Mine");
+  EXPECT_EQ(manager.getCurrentIndex(), 11);
   ASSERT_TRUE(manager.loadNext().ok());
   EXPECT_EQ(manager.getCurrentName(), "Studio Grand");
 }

@@ -315,8 +315,8 @@ TEST_F(PianoProcessorBlockTest, TheEntryPointMakesAPianoInTheSharedLanguage) {
   EXPECT_TRUE(piano->acceptsMidi());
   EXPECT_FALSE(piano->producesMidi());
   EXPECT_EQ(piano->getTailLengthSeconds(), 30.0);
-  EXPECT_EQ(piano->getParameters().size(), 31);
-  EXPECT_EQ(piano->getPresetManager().getPresets().size(), 9u);
+  EXPECT_EQ(piano->getParameters().size(), 35);
+  EXPECT_EQ(piano->getPresetManager().getPresets().size(), 11u);
   EXPECT_TRUE(piano->isTimerRunning());
   juce::LocalisedStrings::setCurrentMappings(nullptr);
 }

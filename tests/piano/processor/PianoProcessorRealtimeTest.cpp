@@ -78,6 +78,25 @@ void hostEvents(juce::MidiBuffer& midi, int step, int length) {
   const juce::uint8 sysex[] = {0x7E, 0x7F, 0x09, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   if (step % 6 == 5)
     midi.addEvent(juce::MidiMessage::createSysExMessage(sysex, sizeof(sysex)), at);
+  // The MIDI Tuning Standard: a single-note tuning change and a bulk tuning dump.
+  const juce::uint8 single[] = {0x7F,
+                                0x7F,
+                                0x08,
+                                0x02,
+                                0x00,
+                                0x01,
+                                static_cast<juce::uint8>(note),
+                                static_cast<juce::uint8>(note),
+                                0x20,
+                                0x00};
+  if (step % 6 == 2)
+    midi.addEvent(juce::MidiMessage::createSysExMessage(single, sizeof(single)), at);
+  if (step % 9 == 4) {
+    juce::uint8 dump[4 + 1 + 16 + 384 + 1] = {0x7E, 0x7F, 0x08, 0x01, 0x00};
+    for (int n = 0; n < 128; ++n)
+      dump[21 + 3 * n] = static_cast<juce::uint8>(std::min(n + step % 3, 127));
+    midi.addEvent(juce::MidiMessage::createSysExMessage(dump, sizeof(dump)), 0);
+  }
 }
 
 // Counts the samples that are NaN, infinite or subnormal.

@@ -37,7 +37,8 @@ TEST(UnusableParameter, EveryParameterNotANumberPlaysAsItsDefault) {
   // The framework itself turns a choice's NaN into one of its choices; the reference plays
   // that choice too.
   for (const auto& spec : kParameterTable)
-    if (spec.kind == ParameterKind::modelChoice || spec.kind == ParameterKind::lidChoice)
+    if (spec.kind == ParameterKind::modelChoice || spec.kind == ParameterKind::lidChoice ||
+        spec.kind == ParameterKind::textChoice)
       testing::setParameter(*reference, spec.id,
                             damaged->getParameterState().getRawParameterValue(spec.id)->load());
 

@@ -59,6 +59,10 @@ TEST_F(PianoPanel, SectionsAndControlsInTheirOrderWithTheirNames) {
       {"Strings",
        {"unison", "inharmonicity", "sustain", "trebleDamping"},
        {"Unison detune", "Inharmonicity", "Sustain", "Treble damping"}},
+      {"Tuning",
+       {"concertPitch", "temperament", "temperamentKey", "stretch", "scaleName", "loadScale",
+        "clearScale"},
+       {"Concert pitch", "Temperament", "Key", "Stretch", "", "Load scale...", "Clear scale"}},
       {"Lid, action and touch",
        {"lid", "actionNoise", "bassLevel", "trebleLevel", "dynamics"},
        {"Lid", "Action noise", "Bass strings", "Treble strings", "Touch dynamics"}},
@@ -88,6 +92,13 @@ TEST_F(PianoPanel, SectionsAndControlsInTheirOrderWithTheirNames) {
       EXPECT_EQ(control.id, expected[s].ids[c]);
       EXPECT_EQ(control.displayName, expected[s].names[c]);
       const bool meter = control.id.isEmpty();
+      // The tuning section's scale name and its load and clear buttons.
+      const bool scale = control.id == "scaleName" || control.id.endsWith("Scale");
+      if (scale) {
+        EXPECT_EQ(control.kind,
+                  control.id == "scaleName" ? ControlKind::status : ControlKind::button);
+        continue;
+      }
       EXPECT_EQ(control.kind, meter ? ControlKind::reductionMeter : ControlKind::parameter);
       EXPECT_EQ(static_cast<bool>(control.valueSource), meter);
       if (!meter) {
@@ -107,8 +118,9 @@ TEST_F(PianoPanel, TooltipsAreComposedFromTheParameterNameAndTheExplanation) {
     for (const auto& control : section.controls)
       if (control.tooltip.isNotEmpty())
         tooltips[control.id] = control.tooltip;
-  // Two in the body section, five in the lid section, three tone and six compressor controls.
-  EXPECT_EQ(tooltips.size(), 16u);
+  // Two in the body section, four tuning, five in the lid section, three tone and six
+  // compressor controls.
+  EXPECT_EQ(tooltips.size(), 20u);
   EXPECT_EQ(tooltips["eqHigh"], "Shelf above 3.5 kHz");
   EXPECT_EQ(tooltips["compRelease"], "How fast it lets go again");
   EXPECT_EQ(tooltips.count("hardness"), 0u);
@@ -132,7 +144,9 @@ TEST_F(PianoPanel, TooltipsAreComposedFromTheParameterNameAndTheExplanation) {
 TEST_F(PianoPanel, EveryControlIsBoundAndTheChoicesAreChoices) {
   auto built = view();
   EXPECT_EQ(built.getNumUnresolvedControls(), 0);
-  EXPECT_EQ(built.getNumControls(), 31u);
+  EXPECT_EQ(built.getNumControls(), 38u);
+  for (const char* id : {paramId::temperament, paramId::temperamentKey, paramId::stretch})
+    EXPECT_NE(dynamic_cast<foundation::ui::Choice*>(built.findControl(id)), nullptr) << id;
   EXPECT_NE(dynamic_cast<foundation::ui::Choice*>(built.findControl("model")), nullptr);
   EXPECT_NE(dynamic_cast<foundation::ui::Choice*>(built.findControl("lid")), nullptr);
   EXPECT_NE(dynamic_cast<foundation::ui::Knob*>(built.findControl("compAttack")), nullptr);
@@ -145,9 +159,9 @@ TEST_F(PianoPanel, LayoutOfTheGrandsAndTheUpright) {
     ModelKind model;
     int pictureHeight;
     int preferredHeight;
-  } cases[] = {{ModelKind::smallGrand, 410, 852},
-               {ModelKind::upright, 360, 802},
-               {ModelKind::concertGrand, 410, 852}};
+  } cases[] = {{ModelKind::smallGrand, 410, 984},
+               {ModelKind::upright, 360, 934},
+               {ModelKind::concertGrand, 410, 984}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.model));
     setParameter(processor, paramId::model, static_cast<float>(c.model));
@@ -156,19 +170,22 @@ TEST_F(PianoPanel, LayoutOfTheGrandsAndTheUpright) {
 
     auto built = view();
     const auto layout = built.planLayout();
-    EXPECT_EQ(layout.preferredWidth, 844);
+    // The tuning section, with its scale controls, is the widest row.
+    EXPECT_EQ(layout.preferredWidth, 936);
     EXPECT_EQ(layout.preferredHeight, c.preferredHeight);
-    // The instrument section spans the content width; three rows of three sections follow.
+    // The instrument section spans the content width; a row of three sections, the tuning
+    // section alone, then two rows of three follow.
     const int section = c.pictureHeight + 30;
     const int row1 = section + 8;
-    const int row2 = row1 + 132;
+    const int tuning = row1 + 132;
+    const int row2 = tuning + 132;
     const int row3 = row2 + 132;
     const std::vector<juce::Rectangle<int>> expected = {
         // The body's section is 5 pixels wider for the model names in its choice, the strings'
         // 4 for "Inharmonicity", one word wider than a knob.
-        {0, 0, 828, section},  {0, row1, 269, 124},   {277, row1, 232, 124}, {517, row1, 308, 124},
-        {0, row2, 408, 124},   {416, row2, 232, 124}, {656, row2, 160, 124}, {0, row3, 232, 124},
-        {240, row3, 492, 124}, {740, row3, 88, 124}};
+        {0, 0, 920, section},  {0, row1, 269, 124},   {277, row1, 232, 124}, {517, row1, 308, 124},
+        {0, tuning, 920, 124}, {0, row2, 408, 124},   {416, row2, 232, 124}, {656, row2, 160, 124},
+        {0, row3, 232, 124},   {240, row3, 492, 124}, {740, row3, 88, 124}};
     EXPECT_EQ(layout.sections, expected);
   }
 }
@@ -215,12 +232,14 @@ TEST_F(PianoPanel, TextsFollowTheLanguageAtTheTimeOfTheCall) {
   const auto german = processor.describePanel();
   EXPECT_EQ(german.name, "Norva Corvel");
   EXPECT_EQ(german.sections[1].title, "Korpus und Resonanzboden");
-  EXPECT_EQ(german.sections[9].title, "Ausgang");
+  EXPECT_EQ(german.sections[4].title, "Stimmung");
+  EXPECT_EQ(german.sections[4].controls[0].displayName, "Kammerton");
+  EXPECT_EQ(german.sections[10].title, "Ausgang");
   EXPECT_EQ(german.sections[2].controls[0].displayName,
             juce::String::fromUTF8("Hammerh\xc3\xa4rte"));
-  EXPECT_EQ(german.sections[8].controls[0].displayName, "Ein");
-  EXPECT_EQ(german.sections[8].controls[6].displayName, "GR");
-  EXPECT_EQ(german.sections[7].controls[2].tooltip,
+  EXPECT_EQ(german.sections[9].controls[0].displayName, "Ein");
+  EXPECT_EQ(german.sections[9].controls[6].displayName, "GR");
+  EXPECT_EQ(german.sections[8].controls[2].tooltip,
             juce::String::fromUTF8("Kuhschwanzfilter \xc3\xbc"
                                    "ber 3,5 kHz"));
 
@@ -265,7 +284,7 @@ TEST_F(PianoPanel, SnapshotsInThePianoLook) {
       const auto image = stage.createComponentSnapshot(stage.getLocalBounds(), true, scale);
       norva::testing::keepImage(image, juce::String("piano/panel-") + m.name + "@" +
                                            juce::String(static_cast<int>(scale)) + "x");
-      EXPECT_EQ(image.getWidth(), juce::roundToInt(844 * scale));
+      EXPECT_EQ(image.getWidth(), juce::roundToInt(936 * scale));
 
       // Every knob shows the piano look's ivory pointer and its value box on the input
       // background.

@@ -34,6 +34,13 @@ inline juce::AudioProcessorValueTreeState::ParameterLayout tableLayout() {
       layout.add(std::make_unique<juce::AudioParameterChoice>(
           id, row.name, juce::StringArray{"Closed", "Half open", "Open"}, index));
       break;
+    case ParameterKind::textChoice: {
+      juce::StringArray texts;
+      for (const char* text : row.choices)
+        texts.add(text);
+      layout.add(std::make_unique<juce::AudioParameterChoice>(id, row.name, texts, index));
+      break;
+    }
     case ParameterKind::toggle:
       layout.add(std::make_unique<juce::AudioParameterBool>(id, row.name, index != 0));
       break;

@@ -35,15 +35,16 @@ TEST_F(WindowOnFake, ThePanelShowsEveryTableRowOnceInItsSectionByRank) {
       rowOf[kParameterTable[i].id] = i;
 
   const auto panel = ui::describePianoPanel(instrument);
-  ASSERT_EQ(panel.sections.size(), 10u);
+  ASSERT_EQ(panel.sections.size(), 11u);
   EXPECT_TRUE(panel.sections[0].controls.empty());
   ASSERT_TRUE(panel.sections[0].customComponent);
   EXPECT_NE(dynamic_cast<ui::InstrumentView*>(panel.sections[0].customComponent().get()), nullptr);
 
   std::size_t shown = 0;
   int meters = 0;
+  int scaleControls = 0;
   for (std::size_t s = 1; s < panel.sections.size(); ++s) {
-    // The sections follow PanelSection's order, from body (1) to output (9).
+    // The sections follow PanelSection's order, from body (1) to output (10).
     const auto section = static_cast<PanelSection>(s);
     const ParameterSpec* previous = nullptr;
     for (const auto& control : panel.sections[s].controls) {
@@ -52,6 +53,12 @@ TEST_F(WindowOnFake, ThePanelShowsEveryTableRowOnceInItsSectionByRank) {
         instrument.gainReductionDb = -4.5f;
         EXPECT_EQ(control.valueSource(), -4.5f);
         ++meters;
+        continue;
+      }
+      if (control.kind == ControlKind::status || control.kind == ControlKind::button) {
+        // The scale's name and its load and clear buttons.
+        EXPECT_EQ(section, PanelSection::tuning);
+        ++scaleControls;
         continue;
       }
       const auto found = rowOf.find(control.id.toStdString());
@@ -72,6 +79,7 @@ TEST_F(WindowOnFake, ThePanelShowsEveryTableRowOnceInItsSectionByRank) {
   EXPECT_TRUE(rowOf.empty()) << rowOf.size() << " rows not shown, such as " << rowOf.begin()->first;
   EXPECT_GT(shown, 20u);
   EXPECT_EQ(meters, 1);
+  EXPECT_EQ(scaleControls, 3);
 
   // A view of the description finds a parameter for every control.
   const foundation::ui::PanelView view(instrument.getParameterState(), panel);
