@@ -5,6 +5,7 @@
 #include "piano/model/PianoModel.h"
 #include "piano/processor/PianoParameters.h"
 #include "piano/processor/PianoPresets.h"
+#include "piano/processor/ValueGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +73,8 @@ PianoProcessor::PianoProcessor()
     parameterValues[i] = parameter(kParameterTable[i].id);
     // The default exactly as the framework stores it (snapped to the step, through the skew).
     const auto* ranged = getParameterState().getParameter(kParameterTable[i].id);
-    defaultValues[i] = ranged->convertFrom0to1(ranged->getDefaultValue());
+    lastGoodValues[i].store(ranged->convertFrom0to1(ranged->getDefaultValue()),
+                            std::memory_order_relaxed);
   }
   soundingNotes.fill(-1);
   registerFactoryPresets();
@@ -85,9 +87,14 @@ PianoProcessor::~PianoProcessor() {
 
 float PianoProcessor::value(ParameterAt at) const noexcept {
   // A host can store a value that is not a number (the framework passes it on as it is):
-  // such a parameter plays at its default.
-  const float plain = parameterValues[at.index]->load(std::memory_order_relaxed);
-  return std::isfinite(plain) ? plain : defaultValues[at.index];
+  // such a parameter plays at its last usable value.
+  const ParameterSpec& spec = kParameterTable[at.index];
+  std::atomic<float>& lastGood = lastGoodValues[at.index];
+  const float guarded =
+      guardedValue(parameterValues[at.index]->load(std::memory_order_relaxed),
+                   lastGood.load(std::memory_order_relaxed), spec.minimum, spec.maximum);
+  lastGood.store(guarded, std::memory_order_relaxed);
+  return guarded;
 }
 
 void PianoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
@@ -112,6 +119,23 @@ void PianoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
 
 void PianoProcessor::releaseResources() {}
 
+void PianoProcessor::reset() {
+  // Before prepareToPlay nothing rings, and the parts have no buffers to clear yet.
+  if (!prepared)
+    return;
+  engine->reset();
+  body->reset();
+  outputStage.reset();
+  soundingNotes.fill(-1);
+}
+
+void PianoProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) {
+  if (!bypassed)
+    reset();
+  bypassed = true;
+  buffer.clear();
+}
+
 juce::StringArray PianoProcessor::getCredits() const {
   return {juce::translate("Physically modelled piano: hammers, strings, soundboard, case and room "
                           "computed sample by sample, without recorded samples.")};
@@ -131,6 +155,7 @@ void PianoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     return;
   }
 
+  bypassed = false;
   applyParameters();
 
   // The host's events at their own positions, then the on-screen keyboard's notes played
@@ -229,9 +254,13 @@ void PianoProcessor::handleMidi(const juce::MidiMessage& message) noexcept {
 }
 
 void PianoProcessor::gatherSettings() noexcept {
-  for (std::size_t i = 0; i < std::size(kParameterTable); ++i)
+  // Every parameter passes the guard once a block, the unbound ones too, so that each keeps
+  // the last usable value a block saw.
+  for (std::size_t i = 0; i < std::size(kParameterTable); ++i) {
+    const float guarded = value(ParameterAt::of(i));
     if (const Binding bind = kParameterTable[i].bind)
-      bind(settings, value(ParameterAt::of(i)));
+      bind(settings, guarded);
+  }
 }
 
 void PianoProcessor::applyDesign() noexcept {

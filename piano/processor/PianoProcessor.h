@@ -54,8 +54,15 @@ public:
 
   // Prepares engine, player, output stage and body for a rate and block size.
   void prepareToPlay(double sampleRate, int maximumBlockSize) override;
-  // Nothing to free: everything stays prepared.
+  // Nothing to free: everything stays prepared, and a block played after it sounds as before.
   void releaseResources() override;
+  // Silences the instrument at once, as a host asks when it jumps or restarts: every string,
+  // noise, board, case and room ring stops and no key stays down; the pedals stay as they
+  // are. Safe on the audio thread.
+  void reset() override;
+  // A bypassed block: silence, and the first one forgets what rang (reset), so that the
+  // instrument comes back from bypass silent and plays the next note in its first block.
+  void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
   // The longest ring-out of the instrument and its room, seconds.
   double getTailLengthSeconds() const override;
   // Renders one block: parameters, merged MIDI, sections between events, output stage.
@@ -63,6 +70,7 @@ public:
   // One translated credits line for the about panel.
   juce::StringArray getCredits() const override;
   using juce::AudioProcessor::processBlock;
+  using juce::AudioProcessor::processBlockBypassed;
 
   // Applies one MIDI message to the engine (notes with transposition, pedals, resets).
   void handleMidi(const juce::MidiMessage& message) noexcept;
@@ -181,15 +189,19 @@ private:
   // Renders samples done..end of `buffer` in pieces; a piece in which nothing sounds is
   // passed over as silence.
   void renderPieces(juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
-  // A parameter's plain value, or its default where a host stored a value that is not a number.
+  // A parameter's plain value through the value guard (guardedValue): inside its range, and
+  // its last usable value where a host stored NaN or an infinity. Any thread may call it.
   float value(ParameterAt at) const noexcept;
-  // Writes every parameter's value into `settings` through the table's bindings.
+  // Passes every parameter's value through the guard and writes it into `settings` through
+  // the table's bindings.
   void gatherSettings() noexcept;
   // The engine's model and voicing from the settings.
   void applyDesign() noexcept;
 
   std::array<std::atomic<float>*, kParameters> parameterValues{};
-  std::array<float, kParameters> defaultValues{}; // played in place of a value that is not a number
+  // Each parameter's last usable value (its default at first), played in place of NaN or an
+  // infinity; relaxed atomics, as the audio and the message thread both pass values.
+  mutable std::array<std::atomic<float>, kParameters> lastGoodValues{};
   juce::MidiKeyboardState keyboardState;
   KeyboardQueue keyboardQueue{keyboardState};
   std::array<int, 128> soundingNotes{};
@@ -203,6 +215,7 @@ private:
   OutputStage outputStage;
   PianoSettings settings; // the parameters' values of the current block, where they go
   bool prepared = false;
+  bool bypassed = false;         // the last block was a bypassed one
   int responseCheckCarriers = 0; // editors carrying the timer's check
   bool quietPassing = true;      // silence is passed over without synthesis
   bool blockQuiet = false;       // every piece of the current block was passed as silence
