@@ -116,7 +116,15 @@ void InternalPlugin::setStateInformation(const void* data, int sizeInBytes) {
   if (auto state = stateFromChunk(data, sizeInBytes, parameterTree)) {
     parameterTree.replaceState(*state);
     writeBackValues(parameterTree);
+    stateProblem.clear();
+    return;
   }
+  stateProblem = juce::translate("The saved state could not be read. Nothing was changed.");
+  juce::Logger::writeToLog(pluginInfo.name + ": " + stateProblem);
+}
+
+juce::String InternalPlugin::getStateProblem() const {
+  return stateProblem;
 }
 
 bool InternalPlugin::isBusesLayoutSupported(const BusesLayout& layout) const {
