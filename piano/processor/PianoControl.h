@@ -97,6 +97,10 @@ public:
   virtual foundation::core::Status removeLibraryFile(const juce::File& file) = 0;
   // Rebuilds the song list from the folders and files.
   virtual void rescanLibrary() = 0;
+  // What the latest scan of the library skipped, or that one runs; empty when it was whole.
+  virtual juce::String getLibraryScanStatus() const { return {}; }
+  // Stops a running scan of the library early.
+  virtual void cancelLibraryScan() noexcept {}
 };
 
 } // namespace norva::piano

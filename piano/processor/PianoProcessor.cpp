@@ -67,7 +67,7 @@ juce::File PianoProcessor::userPresetDirectory() {
 PianoProcessor::PianoProcessor()
     : ProductProcessor(info(), "norva-corvel", createLayout()),
       presetManager(getParameterState(), userPresetDirectory()),
-      library(MidiLibrary::defaultSettingsFile()), boards(embeddedBoards()),
+      library(MidiLibrary::defaultSettingsFile(), true), boards(embeddedBoards()),
       engine(makeEngine(boards)), body(std::make_unique<InstrumentBody>()) {
   for (std::size_t i = 0; i < parameterValues.size(); ++i) {
     parameterValues[i] = parameter(kParameterTable[i].id);
@@ -77,6 +77,7 @@ PianoProcessor::PianoProcessor()
                             std::memory_order_relaxed);
   }
   soundingNotes.fill(-1);
+  library.finishScan(kLibraryWaitMs);
   registerFactoryPresets();
   startTimerHz(kTimerHz);
 }
@@ -181,6 +182,11 @@ void PianoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
           juce::MidiMessage(event.data, event.numBytes, static_cast<double>(event.samplePosition)));
   }
   renderPieces(buffer, done, n - done);
+  if (!blockQuiet) {
+    const float peak = std::max(buffer.getMagnitude(0, 0, n), buffer.getMagnitude(1, 0, n));
+    if (!(peak <= peakBeforeOutput.load(std::memory_order_relaxed)))
+      peakBeforeOutput.store(peak, std::memory_order_relaxed);
+  }
 
   // A silent block through a stage at rest stays silent: the stage only takes its settings.
   if (!(blockQuiet && outputStage.passQuiet(settings.output)))
@@ -277,9 +283,17 @@ void PianoProcessor::applyParameters() noexcept {
 }
 
 void PianoProcessor::timerCallback() {
+  // A long scan of the library ends here, on the message thread.
+  library.collectScan();
   // The body keeps its responses when a synthesis fails; it never throws.
   body->updateResponses(boards[getEffectiveModel()], static_cast<double>(value(paramId::warmth)),
                         static_cast<double>(value(paramId::roomSize)));
+}
+
+juce::String PianoProcessor::getLibraryScanStatus() const {
+  if (library.isScanning())
+    return juce::translate("Scanning the library...");
+  return library.getScanReport().describe();
 }
 
 void PianoProcessor::carryResponseCheck(bool carried) {
@@ -322,7 +336,8 @@ foundation::core::Status PianoProcessor::loadMidiSong(const juce::File& file) {
 }
 
 void PianoProcessor::useMidiLibraryFile(const juce::File& settingsFile) {
-  library = MidiLibrary(settingsFile);
+  library = MidiLibrary(settingsFile, true);
+  library.finishScan(kLibraryWaitMs);
 }
 
 void PianoProcessor::registerFactoryPresets() {

@@ -39,6 +39,10 @@ public:
   static constexpr int kMergedEventBytes = 65536;
   // Responses are checked for a change of model, warmth or room size ten times a second.
   static constexpr int kTimerHz = 10;
+  // The library is scanned on a worker; the message thread waits this long for it (an
+  // ordinary folder is done by then, and the list is current when the call returns), and a
+  // longer scan is taken by the timer when it ends.
+  static constexpr int kLibraryWaitMs = 100;
 
   // The product description: "Norva Corvel", an instrument with one stereo output.
   static Info info();
@@ -122,6 +126,9 @@ public:
   const PianoSettings& getSettings() const noexcept { return settings; }
   // The engine note a MIDI key started, or -1 when the key is up.
   int soundingNoteOf(int key) const noexcept;
+  // The highest sample magnitude the instrument handed to the output stage (before tone,
+  // compressor and volume) since the last call, and starts again from 0. Any thread.
+  float takePeakBeforeOutput() noexcept { return peakBeforeOutput.exchange(0.0f); }
   // Samples passed over as silence without synthesis since construction.
   std::int64_t quietSamplesPassed() const noexcept { return quietSamples; }
   // Whether silence is passed over (on by default; off renders every piece, for comparisons
@@ -161,18 +168,25 @@ public:
     return library.isSingleFile(file);
   }
   foundation::core::Status addLibraryFolder(const juce::File& folder) override {
-    return library.addFolder(folder);
+    return scanned(library.addFolder(folder));
   }
   foundation::core::Status addLibraryFile(const juce::File& file) override {
-    return library.addFile(file);
+    return scanned(library.addFile(file));
   }
   foundation::core::Status removeLibraryFolder(const juce::File& folder) override {
-    return library.removeFolder(folder);
+    return scanned(library.removeFolder(folder));
   }
   foundation::core::Status removeLibraryFile(const juce::File& file) override {
-    return library.removeFile(file);
+    return scanned(library.removeFile(file));
   }
-  void rescanLibrary() override { library.rescan(); }
+  void rescanLibrary() override {
+    library.rescan();
+    library.finishScan(kLibraryWaitMs);
+  }
+  // "Scanning the library…" while a scan runs, then what it skipped (empty: nothing).
+  juce::String getLibraryScanStatus() const override;
+  // Stops a running scan of the library; the songs found so far are listed.
+  void cancelLibraryScan() noexcept override { library.cancelScan(); }
   // Takes over the library kept in another settings file.
   void useMidiLibraryFile(const juce::File& settingsFile);
   // Registers the embedded factory presets with the preset manager.
@@ -186,6 +200,11 @@ private:
   using EnginePointer = std::unique_ptr<PianoEngine, EngineDeleter>;
   // The engine of the given boards in zeroed memory aligned to 32 bytes.
   static EnginePointer makeEngine(const BoardSet& boards);
+  // A library change's status after waiting for its scan (kLibraryWaitMs).
+  foundation::core::Status scanned(foundation::core::Status status) {
+    library.finishScan(kLibraryWaitMs);
+    return status;
+  }
   // Renders samples done..end of `buffer` in pieces; a piece in which nothing sounds is
   // passed over as silence.
   void renderPieces(juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
@@ -220,6 +239,7 @@ private:
   bool quietPassing = true;      // silence is passed over without synthesis
   bool blockQuiet = false;       // every piece of the current block was passed as silence
   std::int64_t quietSamples = 0; // samples passed as silence
+  std::atomic<float> peakBeforeOutput{0.0f}; // see takePeakBeforeOutput
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PianoProcessor)
 };
