@@ -123,7 +123,10 @@ inline float peakOf(const float* x, std::size_t count, float floor = 0.0f) noexc
 // that have them. The AVX-512 build works on the same 8-lane vectors with the same fused
 // multiply-adds, so it rounds exactly as the AVX2 build; its 32 vector registers hold the
 // kernels' weights that 16 registers spill. The baseline build runs on any x86-64-v2 CPU.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__AVX2__)
+// ThreadSanitizer builds have the baseline only: the sanitizer instruments the clones'
+// load-time resolvers, which then run before its runtime is set up and crash the program.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__AVX2__) &&       \
+    !defined(__SANITIZE_THREAD__)
 #define NORVA_HOT_KERNEL                                                                           \
   __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else

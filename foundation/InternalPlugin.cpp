@@ -117,7 +117,15 @@ void InternalPlugin::setStateInformation(const void* data, int sizeInBytes) {
     parameterTree.replaceState(*state);
     writeBackValues(parameterTree);
     announceParametersToLv2Host();
+    stateProblem.clear();
+    return;
   }
+  stateProblem = juce::translate("The saved state could not be read. Nothing was changed.");
+  juce::Logger::writeToLog(pluginInfo.name + ": " + stateProblem);
+}
+
+juce::String InternalPlugin::getStateProblem() const {
+  return stateProblem;
 }
 
 void InternalPlugin::announceParametersToLv2Host() {

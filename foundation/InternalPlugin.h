@@ -60,8 +60,13 @@ public:
   void changeProgramName(int index, const juce::String& newName) override;
   // The parameter tree as the framework's binary XML chunk.
   void getStateInformation(juce::MemoryBlock& destData) override;
-  // Restores parameters from a chunk made by getStateInformation; anything else is ignored.
+  // Restores parameters from a chunk made by getStateInformation (parameters and attributes
+  // it does not know are passed over). Anything else changes nothing and is said once, in the
+  // host's log and in getStateProblem.
   void setStateInformation(const void* data, int sizeInBytes) override;
+  // What went wrong with the last state given to setStateInformation (translated, for a
+  // status line); empty when it was read.
+  juce::String getStateProblem() const;
   // Main output stereo, main input stereo unless an instrument, other buses off or stereo.
   bool isBusesLayoutSupported(const BusesLayout& layout) const override;
   // Copies makeDescription(getInfo()) into the description.
@@ -92,6 +97,7 @@ protected:
 private:
   juce::AudioProcessorValueTreeState parameterTree;
   Info pluginInfo;
+  juce::String stateProblem; // message thread only, like setStateInformation
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(InternalPlugin)
 };

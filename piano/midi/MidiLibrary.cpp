@@ -3,13 +3,17 @@
 #include "foundation/core/AtomicFile.h"
 #include "foundation/core/JsonText.h"
 #include "foundation/core/TextFile.h"
+#include "piano/midi/LibraryScanner.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace norva::piano {
 namespace {
@@ -64,19 +68,52 @@ std::string realLocation(const juce::File& directory) {
   return error ? directory.getFullPathName().toStdString() : path.string();
 }
 
+// The shared budget of one scan: entries looked at and the deadline, checked as it goes.
+struct ScanBudget {
+  const LibraryScanLimits& limits;
+  const std::atomic<bool>& cancel;
+  LibraryScanReport& report;
+  std::uint32_t deadline; // juce::Time::getMillisecondCounter() value
+  int entries = 0;
+
+  // Whether the scan must stop now (and why, in the report).
+  bool exhausted() {
+    if (cancel.load(std::memory_order_relaxed))
+      report.cancelled = true;
+    else if (entries >= limits.maximumEntries)
+      report.entryLimitReached = true;
+    else if (juce::Time::getMillisecondCounter() - deadline < 0x80000000u)
+      report.timeLimitReached = true;
+    else
+      return false;
+    return true;
+  }
+};
+
 // Walks `root` depth-first in a fixed order (a folder's files by name, then its subfolders
-// by name), following symbolic links, and keeps MIDI files not yet in `known` until `limit`
-// files are kept.
+// by name), following symbolic links, and keeps MIDI files not yet in `known` until the
+// folder's share of files is kept or the budget runs out.
 std::vector<NamedFile> scanFolder(const juce::File& root, std::unordered_set<juce::String>& known,
-                                  int limit) {
+                                  ScanBudget& budget) {
   std::vector<NamedFile> kept;
   std::unordered_set<std::string> visited;
-  std::vector<juce::File> stack{root};
-  while (!stack.empty() && static_cast<int>(kept.size()) < limit) {
-    const juce::File directory = stack.back();
+  std::vector<std::pair<juce::File, int>> stack{{root, 0}};
+  const int limit = budget.limits.maximumFiles;
+  while (!stack.empty() && !budget.exhausted()) {
+    if (static_cast<int>(kept.size()) >= limit) {
+      budget.report.fileLimitReached = true;
+      break;
+    }
+    const auto [directory, depth] = stack.back();
     stack.pop_back();
-    if (!visited.insert(realLocation(directory)).second)
+    if (!visited.insert(realLocation(directory)).second) {
+      ++budget.report.linkLoops;
       continue;
+    }
+    if (::access(directory.getFullPathName().toRawUTF8(), R_OK | X_OK) != 0) {
+      ++budget.report.unreadableFolders;
+      continue;
+    }
 
     std::vector<NamedFile> entries;
     std::vector<NamedFile> subfolders;
@@ -87,19 +124,29 @@ std::vector<NamedFile> scanFolder(const juce::File& root, std::unordered_set<juc
         subfolders.push_back({file.getFileName(), file});
       else
         entries.push_back({file.getFileName(), file});
+      if (++budget.entries % 256 == 0 && budget.exhausted())
+        break;
     }
     sortNatural(entries);
     sortNatural(subfolders);
 
     for (const auto& entry : entries) {
-      if (static_cast<int>(kept.size()) >= limit)
+      if (!MidiLibrary::isMidiFile(entry.file))
+        continue;
+      if (static_cast<int>(kept.size()) >= limit) {
+        budget.report.fileLimitReached = true;
         break;
-      if (MidiLibrary::isMidiFile(entry.file) && known.insert(entry.file.getFullPathName()).second)
+      }
+      if (known.insert(entry.file.getFullPathName()).second)
         kept.push_back(entry);
+    }
+    if (depth >= budget.limits.maximumDepth) {
+      budget.report.tooDeepFolders += static_cast<int>(subfolders.size());
+      continue;
     }
     // Reversed onto the stack, so the first subfolder by name is walked next.
     for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it)
-      stack.push_back(it->file);
+      stack.emplace_back(it->file, depth + 1);
   }
   return kept;
 }
@@ -118,7 +165,23 @@ juce::File MidiLibrary::defaultSettingsFile() {
       .getChildFile("midi-library.json");
 }
 
-MidiLibrary::MidiLibrary(juce::File file) : settingsFile(std::move(file)) {
+MidiLibrary::~MidiLibrary() = default;
+MidiLibrary::MidiLibrary(MidiLibrary&&) noexcept = default;
+MidiLibrary& MidiLibrary::operator=(MidiLibrary&&) noexcept = default;
+
+MidiLibrary::MidiLibrary(const MidiLibrary& other)
+    : settingsFile(other.settingsFile), folders(other.folders), files(other.files),
+      songs(other.songs), scanLimits(other.scanLimits), scanReport(other.scanReport) {}
+
+MidiLibrary& MidiLibrary::operator=(const MidiLibrary& other) {
+  if (this != &other)
+    *this = MidiLibrary(other);
+  return *this;
+}
+
+MidiLibrary::MidiLibrary(juce::File file, bool inBackground)
+    : settingsFile(std::move(file)),
+      scanner(inBackground ? std::make_unique<LibraryScanner>() : nullptr) {
   // The user's file may be damaged or hostile: read with the size and nesting limits of
   // every user JSON file. Anything unreadable gives two empty lists.
   const auto text = foundation::core::readTextFile(settingsFile);
@@ -167,7 +230,79 @@ foundation::core::Status MidiLibrary::removeFile(const juce::File& file) {
 }
 
 void MidiLibrary::rescan() {
-  songs.clearQuick();
+  if (scanner != nullptr) {
+    scanner->start(folders, files, scanLimits);
+    return;
+  }
+  const std::atomic<bool> never{false};
+  LibraryScanReport report;
+  auto scanned = scanLibrary(folders, files, scanLimits, never, report);
+  takeScan(std::move(scanned), report);
+}
+
+void MidiLibrary::takeScan(juce::Array<juce::File> scannedSongs, const LibraryScanReport& report) {
+  songs = std::move(scannedSongs);
+  scanReport = report;
+}
+
+bool MidiLibrary::collectScan() {
+  if (scanner == nullptr)
+    return false;
+  auto finished = scanner->take();
+  if (!finished.has_value())
+    return false;
+  takeScan(std::move(finished->songs), finished->report);
+  return true;
+}
+
+bool MidiLibrary::finishScan(int milliseconds) {
+  if (scanner == nullptr)
+    return true;
+  scanner->waitFor(milliseconds);
+  collectScan();
+  return !scanner->isBusy();
+}
+
+bool MidiLibrary::isScanning() const noexcept {
+  return scanner != nullptr && scanner->isBusy();
+}
+
+void MidiLibrary::cancelScan() noexcept {
+  if (scanner != nullptr)
+    scanner->cancel();
+}
+
+bool LibraryScanReport::skippedAnything() const noexcept {
+  return unreadableFolders > 0 || linkLoops > 0 || tooDeepFolders > 0 || fileLimitReached ||
+         entryLimitReached || timeLimitReached || cancelled;
+}
+
+juce::String LibraryScanReport::describe() const {
+  juce::StringArray parts;
+  if (unreadableFolders > 0)
+    parts.add(juce::translate("{count} unreadable folders")
+                  .replace("{count}", juce::String(unreadableFolders)));
+  if (linkLoops > 0)
+    parts.add(juce::translate("{count} folders reached twice through links")
+                  .replace("{count}", juce::String(linkLoops)));
+  if (tooDeepFolders > 0)
+    parts.add(juce::translate("{count} folders nested too deeply")
+                  .replace("{count}", juce::String(tooDeepFolders)));
+  if (fileLimitReached)
+    parts.add(juce::translate("files beyond 5000 in one folder"));
+  if (entryLimitReached || timeLimitReached)
+    parts.add(juce::translate("the rest of a folder too large to scan"));
+  if (cancelled)
+    parts.add(juce::translate("the rest of a cancelled scan"));
+  if (parts.isEmpty())
+    return {};
+  return juce::translate("Skipped: {what}").replace("{what}", parts.joinIntoString(", "));
+}
+
+juce::Array<juce::File> scanLibrary(const juce::StringArray& folders,
+                                    const juce::StringArray& files, const LibraryScanLimits& limits,
+                                    const std::atomic<bool>& cancel, LibraryScanReport& report) {
+  juce::Array<juce::File> songs;
   std::unordered_set<juce::String> known;
 
   std::vector<NamedFile> singles;
@@ -183,17 +318,21 @@ void MidiLibrary::rescan() {
   for (const auto& single : singles)
     songs.add(single.file);
 
+  ScanBudget budget{limits, cancel, report,
+                    juce::Time::getMillisecondCounter() +
+                        static_cast<std::uint32_t>(std::max(0.0, limits.maximumSeconds) * 1000.0)};
   for (const auto& path : folders) {
     if (!juce::File::isAbsolutePath(path))
       continue;
     const juce::File folder(path);
     if (!folder.isDirectory())
       continue;
-    auto found = scanFolder(folder, known, kMaximumFilesPerFolder);
+    auto found = scanFolder(folder, known, budget);
     sortNatural(found);
     for (const auto& entry : found)
       songs.add(entry.file);
   }
+  return songs;
 }
 
 foundation::core::Status MidiLibrary::save() const {

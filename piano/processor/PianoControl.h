@@ -110,6 +110,10 @@ public:
   }
   // Forgets the loaded scale: the temperament tunes the keys again.
   virtual void clearScale() {}
+  // What the latest scan of the library skipped, or that one runs; empty when it was whole.
+  virtual juce::String getLibraryScanStatus() const { return {}; }
+  // Stops a running scan of the library early.
+  virtual void cancelLibraryScan() noexcept {}
 };
 
 } // namespace norva::piano

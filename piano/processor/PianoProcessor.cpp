@@ -9,6 +9,7 @@
 #include "piano/processor/PianoParameters.h"
 #include "piano/processor/PianoPresets.h"
 #include "products/AboutPanel.h"
+#include "piano/processor/ValueGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,16 +78,18 @@ juce::File PianoProcessor::userPresetDirectory() {
 PianoProcessor::PianoProcessor()
     : ProductProcessor(info(), "norva-corvel", createLayout()),
       presetManager(getParameterState(), userPresetDirectory()),
-      library(MidiLibrary::defaultSettingsFile()), boards(embeddedBoards()),
+      library(MidiLibrary::defaultSettingsFile(), true), boards(embeddedBoards()),
       engine(makeEngine(boards)), body(std::make_unique<InstrumentBody>()) {
   for (std::size_t i = 0; i < parameterValues.size(); ++i) {
     parameterValues[i] = parameter(kParameterTable[i].id);
     // The default exactly as the framework stores it (snapped to the step, through the skew).
     const auto* ranged = getParameterState().getParameter(kParameterTable[i].id);
-    defaultValues[i] = ranged->convertFrom0to1(ranged->getDefaultValue());
+    lastGoodValues[i].store(ranged->convertFrom0to1(ranged->getDefaultValue()),
+                            std::memory_order_relaxed);
   }
   soundingNotes.fill(-1);
   presetManager.setDefaultWhenAbsent(tuningParameterIds());
+  library.finishScan(kLibraryWaitMs);
   registerFactoryPresets();
   startTimerHz(kTimerHz);
 }
@@ -97,9 +100,14 @@ PianoProcessor::~PianoProcessor() {
 
 float PianoProcessor::value(ParameterAt at) const noexcept {
   // A host can store a value that is not a number (the framework passes it on as it is):
-  // such a parameter plays at its default.
-  const float plain = parameterValues[at.index]->load(std::memory_order_relaxed);
-  return std::isfinite(plain) ? plain : defaultValues[at.index];
+  // such a parameter plays at its last usable value.
+  const ParameterSpec& spec = kParameterTable[at.index];
+  std::atomic<float>& lastGood = lastGoodValues[at.index];
+  const float guarded =
+      guardedValue(parameterValues[at.index]->load(std::memory_order_relaxed),
+                   lastGood.load(std::memory_order_relaxed), spec.minimum, spec.maximum);
+  lastGood.store(guarded, std::memory_order_relaxed);
+  return guarded;
 }
 
 void PianoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
@@ -130,6 +138,23 @@ juce::String PianoProcessor::getAboutText() const {
   return products::AboutPanel::text(*this);
 }
 
+void PianoProcessor::reset() {
+  // Before prepareToPlay nothing rings, and the parts have no buffers to clear yet.
+  if (!prepared)
+    return;
+  engine->reset();
+  body->reset();
+  outputStage.reset();
+  soundingNotes.fill(-1);
+}
+
+void PianoProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) {
+  if (!bypassed)
+    reset();
+  bypassed = true;
+  buffer.clear();
+}
+
 juce::StringArray PianoProcessor::getCredits() const {
   return {juce::translate("Physically modelled piano: hammers, strings, soundboard, case and room "
                           "computed sample by sample, without recorded samples.")};
@@ -149,6 +174,7 @@ void PianoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     return;
   }
 
+  bypassed = false;
   applyParameters();
 
   // The host's events at their own positions, then the on-screen keyboard's notes played
@@ -181,6 +207,11 @@ void PianoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
           juce::MidiMessage(event.data, event.numBytes, static_cast<double>(event.samplePosition)));
   }
   renderPieces(buffer, done, n - done);
+  if (!blockQuiet) {
+    const float peak = std::max(buffer.getMagnitude(0, 0, n), buffer.getMagnitude(1, 0, n));
+    if (!(peak <= peakBeforeOutput.load(std::memory_order_relaxed)))
+      peakBeforeOutput.store(peak, std::memory_order_relaxed);
+  }
 
   // A silent block through a stage at rest stays silent: the stage only takes its settings.
   if (!(blockQuiet && outputStage.passQuiet(settings.output)))
@@ -254,9 +285,13 @@ void PianoProcessor::handleMidi(const juce::MidiMessage& message) noexcept {
 }
 
 void PianoProcessor::gatherSettings() noexcept {
-  for (std::size_t i = 0; i < std::size(kParameterTable); ++i)
+  // Every parameter passes the guard once a block, the unbound ones too, so that each keeps
+  // the last usable value a block saw.
+  for (std::size_t i = 0; i < std::size(kParameterTable); ++i) {
+    const float guarded = value(ParameterAt::of(i));
     if (const Binding bind = kParameterTable[i].bind)
-      bind(settings, value(ParameterAt::of(i)));
+      bind(settings, guarded);
+  }
 }
 
 void PianoProcessor::applyDesign() noexcept {
@@ -276,9 +311,17 @@ void PianoProcessor::applyParameters() noexcept {
 
 void PianoProcessor::timerCallback() {
   syncScale();
+  // A long scan of the library ends here, on the message thread.
+  library.collectScan();
   // The body keeps its responses when a synthesis fails; it never throws.
   body->updateResponses(boards[getEffectiveModel()], static_cast<double>(value(paramId::warmth)),
                         static_cast<double>(value(paramId::roomSize)));
+}
+
+juce::String PianoProcessor::getLibraryScanStatus() const {
+  if (library.isScanning())
+    return juce::translate("Scanning the library...");
+  return library.getScanReport().describe();
 }
 
 void PianoProcessor::carryResponseCheck(bool carried) {
@@ -321,7 +364,8 @@ foundation::core::Status PianoProcessor::loadMidiSong(const juce::File& file) {
 }
 
 void PianoProcessor::useMidiLibraryFile(const juce::File& settingsFile) {
-  library = MidiLibrary(settingsFile);
+  library = MidiLibrary(settingsFile, true);
+  library.finishScan(kLibraryWaitMs);
 }
 
 int PianoProcessor::getNumPrograms() {

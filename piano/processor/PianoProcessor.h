@@ -40,6 +40,10 @@ public:
   static constexpr int kMergedEventBytes = 65536;
   // Responses are checked for a change of model, warmth or room size ten times a second.
   static constexpr int kTimerHz = 10;
+  // The library is scanned on a worker; the message thread waits this long for it (an
+  // ordinary folder is done by then, and the list is current when the call returns), and a
+  // longer scan is taken by the timer when it ends.
+  static constexpr int kLibraryWaitMs = 100;
 
   // The product description: "Norva Corvel", an instrument with one stereo output.
   static Info info();
@@ -55,8 +59,15 @@ public:
 
   // Prepares engine, player, output stage and body for a rate and block size.
   void prepareToPlay(double sampleRate, int maximumBlockSize) override;
-  // Nothing to free: everything stays prepared.
+  // Nothing to free: everything stays prepared, and a block played after it sounds as before.
   void releaseResources() override;
+  // Silences the instrument at once, as a host asks when it jumps or restarts: every string,
+  // noise, board, case and room ring stops and no key stays down; the pedals stay as they
+  // are. Safe on the audio thread.
+  void reset() override;
+  // A bypassed block: silence, and the first one forgets what rang (reset), so that the
+  // instrument comes back from bypass silent and plays the next note in its first block.
+  void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
   // The longest ring-out of the instrument and its room, seconds.
   double getTailLengthSeconds() const override;
   // Renders one block: parameters, merged MIDI, sections between events, output stage.
@@ -64,6 +75,7 @@ public:
   // One translated credits line for the about panel.
   juce::StringArray getCredits() const override;
   using juce::AudioProcessor::processBlock;
+  using juce::AudioProcessor::processBlockBypassed;
 
   // Applies one MIDI message to the engine (notes with transposition, pedals, resets).
   void handleMidi(const juce::MidiMessage& message) noexcept;
@@ -127,6 +139,9 @@ public:
   const PianoSettings& getSettings() const noexcept { return settings; }
   // The engine note a MIDI key started, or -1 when the key is up.
   int soundingNoteOf(int key) const noexcept;
+  // The highest sample magnitude the instrument handed to the output stage (before tone,
+  // compressor and volume) since the last call, and starts again from 0. Any thread.
+  float takePeakBeforeOutput() noexcept { return peakBeforeOutput.exchange(0.0f); }
   // Samples passed over as silence without synthesis since construction.
   std::int64_t quietSamplesPassed() const noexcept { return quietSamples; }
   // Whether silence is passed over (on by default; off renders every piece, for comparisons
@@ -168,18 +183,25 @@ public:
     return library.isSingleFile(file);
   }
   foundation::core::Status addLibraryFolder(const juce::File& folder) override {
-    return library.addFolder(folder);
+    return scanned(library.addFolder(folder));
   }
   foundation::core::Status addLibraryFile(const juce::File& file) override {
-    return library.addFile(file);
+    return scanned(library.addFile(file));
   }
   foundation::core::Status removeLibraryFolder(const juce::File& folder) override {
-    return library.removeFolder(folder);
+    return scanned(library.removeFolder(folder));
   }
   foundation::core::Status removeLibraryFile(const juce::File& file) override {
-    return library.removeFile(file);
+    return scanned(library.removeFile(file));
   }
-  void rescanLibrary() override { library.rescan(); }
+  void rescanLibrary() override {
+    library.rescan();
+    library.finishScan(kLibraryWaitMs);
+  }
+  // "Scanning the library…" while a scan runs, then what it skipped (empty: nothing).
+  juce::String getLibraryScanStatus() const override;
+  // Stops a running scan of the library; the songs found so far are listed.
+  void cancelLibraryScan() noexcept override { library.cancelScan(); }
   // Takes over the library kept in another settings file.
   void useMidiLibraryFile(const juce::File& settingsFile);
   // Registers the embedded factory presets with the preset manager.
@@ -213,12 +235,19 @@ private:
   using EnginePointer = std::unique_ptr<PianoEngine, EngineDeleter>;
   // The engine of the given boards in zeroed memory aligned to 32 bytes.
   static EnginePointer makeEngine(const BoardSet& boards);
+  // A library change's status after waiting for its scan (kLibraryWaitMs).
+  foundation::core::Status scanned(foundation::core::Status status) {
+    library.finishScan(kLibraryWaitMs);
+    return status;
+  }
   // Renders samples done..end of `buffer` in pieces; a piece in which nothing sounds is
   // passed over as silence.
   void renderPieces(juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
-  // A parameter's plain value, or its default where a host stored a value that is not a number.
+  // A parameter's plain value through the value guard (guardedValue): inside its range, and
+  // its last usable value where a host stored NaN or an infinity. Any thread may call it.
   float value(ParameterAt at) const noexcept;
-  // Writes every parameter's value into `settings` through the table's bindings.
+  // Passes every parameter's value through the guard and writes it into `settings` through
+  // the table's bindings.
   void gatherSettings() noexcept;
   // The engine's model, voicing and tuning from the settings.
   void applyDesign() noexcept;
@@ -226,7 +255,9 @@ private:
   void syncScale();
 
   std::array<std::atomic<float>*, kParameters> parameterValues{};
-  std::array<float, kParameters> defaultValues{}; // played in place of a value that is not a number
+  // Each parameter's last usable value (its default at first), played in place of NaN or an
+  // infinity; relaxed atomics, as the audio and the message thread both pass values.
+  mutable std::array<std::atomic<float>, kParameters> lastGoodValues{};
   juce::MidiKeyboardState keyboardState;
   KeyboardQueue keyboardQueue{keyboardState};
   std::array<int, 128> soundingNotes{};
@@ -242,10 +273,12 @@ private:
   KeyTuner keyTuner;      // the keys' frequencies
   juce::String syncedScaleText, syncedMappingText; // the scale the audio thread was given
   bool prepared = false;
+  bool bypassed = false;         // the last block was a bypassed one
   int responseCheckCarriers = 0; // editors carrying the timer's check
   bool quietPassing = true;      // silence is passed over without synthesis
   bool blockQuiet = false;       // every piece of the current block was passed as silence
   std::int64_t quietSamples = 0; // samples passed as silence
+  std::atomic<float> peakBeforeOutput{0.0f}; // see takePeakBeforeOutput
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PianoProcessor)
 };

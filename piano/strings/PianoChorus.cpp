@@ -32,8 +32,10 @@ constexpr std::size_t kChunk = 64;
 constexpr float kSilentEnergy = 1e-9f;
 
 // The strings take the hammer's force as a product rounded before it is added (as they always
-// have), so the wide build of this loop may use AVX2 but never fused multiply-adds.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__AVX2__)
+// have), so the wide build of this loop may use AVX2 but never fused multiply-adds. (Not in
+// ThreadSanitizer builds: see NORVA_HOT_KERNEL.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__AVX2__) &&       \
+    !defined(__SANITIZE_THREAD__)
 #define NORVA_WIDE_NO_FMA __attribute__((target_clones("avx2", "default")))
 #else
 #define NORVA_WIDE_NO_FMA

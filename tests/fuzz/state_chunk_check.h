@@ -1,13 +1,14 @@
-// The checks of the state chunk fuzzer, shared with the unit test that replays its corpus:
+// The checks of the state chunk fuzzers, shared with the unit tests that replay their corpus:
 // restoring any bytes never crashes, leaves every parameter finite and inside its range,
-// changes nothing when the chunk is not a state chunk of the tree, and leaves a state that
-// survives saving and restoring unchanged.
+// changes nothing (and says so) when the chunk is not a state chunk of the tree, and leaves a
+// state that survives saving and restoring unchanged.
 #pragma once
 
 #include "foundation/StateChunk.h"
 #include "foundation/presets/PresetState.h"
 #include "tests/foundation/TestPlugin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -15,9 +16,12 @@
 namespace norva::testing {
 
 // Restores the bytes into the processor (after moving every parameter to 0.3 of its travel
-// and naming the preset "before") and checks the outcome. Empty when all holds, else what
-// failed.
-inline std::string checkStateChunk(TestPlugin& processor, const uint8_t* data, size_t size) {
+// and naming the preset "before") and checks the outcome; `copy` (another processor of the
+// same kind) takes the restored state once more. Empty when all holds, else what failed.
+// A processor that reports unreadable states (getStateProblem) must report exactly those.
+template <typename Processor>
+std::string checkStateChunk(Processor& processor, Processor& copy, const uint8_t* data,
+                            size_t size) {
   auto& tree = processor.getParameterState();
   for (auto* each : processor.getParameters())
     each->setValueNotifyingHost(0.3f);
@@ -38,19 +42,29 @@ inline std::string checkStateChunk(TestPlugin& processor, const uint8_t* data, s
         value > ranged->getNormalisableRange().end)
       return "parameter out of range: " + ranged->paramID.toStdString();
   }
+  if constexpr (requires { processor.getStateProblem(); }) {
+    if (processor.getStateProblem().isEmpty() != isStateChunk)
+      return isStateChunk ? "a state that was read is reported as unreadable"
+                          : "an unreadable state is not reported";
+  }
 
   juce::MemoryBlock after;
   processor.getStateInformation(after);
   if (!isStateChunk)
     return after == before ? std::string() : "a chunk that is not a state changed the state";
 
-  TestPlugin copy;
   copy.setStateInformation(after.getData(), static_cast<int>(after.getSize()));
   juce::MemoryBlock again;
   copy.getStateInformation(again);
   if (again != after)
     return "the restored state does not survive saving and restoring";
   return {};
+}
+
+// checkStateChunk with a fresh test processor as the copy.
+inline std::string checkStateChunk(TestPlugin& processor, const uint8_t* data, size_t size) {
+  TestPlugin copy;
+  return checkStateChunk(processor, copy, data, size);
 }
 
 } // namespace norva::testing

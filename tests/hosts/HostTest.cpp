@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
+#include <limits>
 
 #include <dlfcn.h>
 
@@ -293,6 +295,100 @@ TEST_P(EachFormat, DamagedPluginStateLeavesTheParametersAsTheyWere) {
     instance->getStateInformation(after);
     EXPECT_EQ(pluginChunkOf(format, after), chunk) << what;
   }
+}
+
+// Counts the samples of the first two channels that are NaN, infinite or subnormal.
+int unusableSamples(const juce::AudioBuffer<float>& buffer) {
+  int count = 0;
+  for (int channel = 0; channel < 2; ++channel)
+    for (int i = 0; i < buffer.getNumSamples(); ++i) {
+      const int kind = std::fpclassify(buffer.getSample(channel, i));
+      count += kind == FP_NAN || kind == FP_INFINITE || kind == FP_SUBNORMAL ? 1 : 0;
+    }
+  return count;
+}
+
+// The peak of a forte middle C played for a second after `silentBlocks` blocks of silence.
+float peakOfOneNote(juce::AudioPluginInstance& instance, int silentBlocks) {
+  juce::AudioBuffer<float> buffer(2, blockSize);
+  juce::MidiBuffer midi;
+  for (int block = 0; block < silentBlocks; ++block) {
+    buffer.clear();
+    instance.processBlock(buffer, midi);
+  }
+  midi.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)), 0);
+  float peak = 0.0f;
+  for (int block = 0; block < static_cast<int>(sampleRate) / blockSize; ++block) {
+    buffer.clear();
+    instance.processBlock(buffer, midi);
+    midi.clear();
+    EXPECT_EQ(unusableSamples(buffer), 0);
+    peak = std::max(peak, buffer.getMagnitude(0, blockSize));
+  }
+  return peak;
+}
+
+// Every parameter the host sees (the plug-in's own, and the VST3 ones that carry MIDI
+// controllers and bypass) set to values no parameter can use while notes and pedals sound:
+// the output stays finite and free of subnormals, and once the parameters are back at their
+// defaults the instrument plays as a fresh one does.
+TEST_P(EachFormat, UnusableParameterValuesWhileNotesAndPedalsSound) {
+  auto fresh = load(GetParam());
+  auto instance = load(GetParam());
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_NE(instance, nullptr);
+  for (auto* each : {fresh.get(), instance.get()}) {
+    each->setPlayConfigDetails(0, 2, sampleRate, blockSize);
+    each->prepareToPlay(sampleRate, blockSize);
+  }
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const std::pair<const char*, float> values[] = {
+      {"NaN", std::numeric_limits<float>::quiet_NaN()},
+      {"+inf", kInf},
+      {"-inf", -kInf},
+      {"1e30", 1.0e30f},
+      {"-1e30", -1.0e30f},
+      {"subnormal", 1.0e-40f},
+      {"negative subnormal", -1.0e-40f},
+      {"NaN again", std::numeric_limits<float>::quiet_NaN()},
+  };
+  juce::AudioBuffer<float> buffer(2, blockSize);
+  juce::MidiBuffer midi;
+  int key = 21;
+  for (const auto& [what, value] : values) {
+    for (auto* parameter : instance->getParameters())
+      parameter->setValueNotifyingHost(value);
+    // Half a second of a busy hand: a new key every block, the sustain pedal, una corda and
+    // sostenuto moving under it.
+    for (int block = 0; block < 48; ++block) {
+      midi.clear();
+      midi.addEvent(juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(30 + block)), 0);
+      midi.addEvent(juce::MidiMessage::noteOff(1, key > 24 ? key - 3 : 108), blockSize / 2);
+      midi.addEvent(juce::MidiMessage::controllerEvent(1, 64, block % 3 == 0 ? 127 : 0), 0);
+      midi.addEvent(juce::MidiMessage::controllerEvent(1, 67, block % 5 == 0 ? 127 : 0), 0);
+      midi.addEvent(juce::MidiMessage::controllerEvent(1, 66, block % 7 == 0 ? 127 : 0), 0);
+      key = key == 108 ? 21 : key + 1;
+      buffer.clear();
+      instance->processBlock(buffer, midi);
+      ASSERT_EQ(unusableSamples(buffer), 0) << what << ", block " << block;
+    }
+  }
+
+  for (auto* parameter : instance->getParameters())
+    parameter->setValueNotifyingHost(parameter->getDefaultValue());
+  midi.clear();
+  for (int controller : {64, 66, 67})
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, controller, 0), 0);
+  midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
+  buffer.clear();
+  instance->processBlock(buffer, midi);
+  // Four seconds for what still rings to die away, then the same note on both.
+  const int silence = 4 * static_cast<int>(sampleRate) / blockSize;
+  const float expected = peakOfOneNote(*fresh, silence);
+  const float played = peakOfOneNote(*instance, silence);
+  EXPECT_GT(expected, 1.0e-3f);
+  EXPECT_NEAR(juce::Decibels::gainToDecibels(played), juce::Decibels::gainToDecibels(expected),
+              1.0f);
 }
 
 // Runs the message loop (and with it the plug-in's own timers and window events) for a while.
