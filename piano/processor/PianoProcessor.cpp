@@ -392,11 +392,6 @@ void PianoProcessor::setCurrentProgram(int index) {
   timerCallback();
 }
 
-void PianoProcessor::setStateInformation(const void* data, int sizeInBytes) {
-  ProductProcessor::setStateInformation(data, sizeInBytes);
-  timerCallback();
-}
-
 const juce::String PianoProcessor::getProgramName(int index) {
   const auto& presets = presetManager.getPresets();
   if (index < 0 || index >= static_cast<int>(presets.size()) ||
@@ -483,6 +478,10 @@ void PianoProcessor::setStateInformation(const void* data, int sizeInBytes) {
     if (const auto xml = getXmlFromBinary(data, sizeInBytes))
       foundation::presets::defaultAbsentParameters(*xml, getParameterState(), tuningParameterIds());
   syncScale();
+  // The responses the state asks for are built at once: they are in place from the next block
+  // on, not from whenever the response check comes by, so that a session renders the same
+  // samples every time it is played or exported.
+  timerCallback();
 }
 
 void PianoProcessor::syncScale() {

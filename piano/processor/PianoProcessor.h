@@ -119,10 +119,6 @@ public:
   juce::MidiKeyboardState& getKeyboardState() noexcept override { return keyboardState; }
   // The preset list.
   foundation::presets::PresetManager& getPresetManager() noexcept override { return presetManager; }
-  // Restores a state, and builds the responses it asks for at once: they are in place from the
-  // next block on, not from whenever the response check comes by, so that a session renders
-  // the same samples every time it is played or exported.
-  void setStateInformation(const void* data, int sizeInBytes) override;
   // The factory presets as the host's program list (its preset menu): their number.
   int getNumPrograms() override;
   // The factory preset playing now, or 0 when the sound is a user preset or unnamed.
@@ -222,7 +218,7 @@ public:
                                     const juce::String& mappingText);
   // Forgets the scale.
   void clearScale() override;
-  // Restores a saved state, its scale with it.
+  // Restores a saved state, its scale with it, and builds the responses it asks for at once.
   void setStateInformation(const void* data, int sizeInBytes) override;
   // The keys' tuning.
   const KeyTuner& getKeyTuner() const noexcept { return keyTuner; }
