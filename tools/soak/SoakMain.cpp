@@ -36,7 +36,7 @@ double residentMegabytes() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1.0e6;
 }
 
-struct Stretch {
+struct StretchFigures {
   double residentMb = 0, meanMicros = 0, worstMicros = 0, peakDb = -200;
   int stuck = 0;
   long long unusable = 0;
@@ -75,12 +75,12 @@ int main(int argc, char** argv) {
   const auto stretches = static_cast<int>(std::ceil(hours * 60.0 / stretchMinutes));
   const auto ringBlocks = static_cast<long long>(kRingOutSeconds * kRate / kBlock);
   const auto timerBlocks = static_cast<long long>(kRate / kBlock); // once a second of audio
-  std::vector<Stretch> figures;
+  std::vector<StretchFigures> figures;
   std::printf("stretch  minutes  resident MB  mean us/block  worst us/block  peak dBFS  stuck  "
               "unusable\n");
   long long blocks = 0;
   for (int s = 0; s < stretches; ++s) {
-    Stretch stretch;
+    StretchFigures current;
     double sum = 0;
     float peak = 0;
     const auto play = [&](bool release) {
@@ -96,12 +96,12 @@ int main(int argc, char** argv) {
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
               .count();
       sum += micros;
-      stretch.worstMicros = std::max(stretch.worstMicros, micros);
+      current.worstMicros = std::max(current.worstMicros, micros);
       peak = std::max(peak, buffer.getMagnitude(0, kBlock));
       for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < kBlock; ++i) {
           const int kind = std::fpclassify(buffer.getSample(channel, i));
-          stretch.unusable += kind == FP_NAN || kind == FP_INFINITE || kind == FP_SUBNORMAL;
+          current.unusable += kind == FP_NAN || kind == FP_INFINITE || kind == FP_SUBNORMAL;
         }
       if (++blocks % timerBlocks == 0)
         processor.timerCallback();
@@ -115,14 +115,14 @@ int main(int argc, char** argv) {
       buffer.clear();
       processor.processBlock(buffer, midi);
     }
-    stretch.stuck = processor.getEngine().countSoundingKeys();
-    stretch.meanMicros = sum / static_cast<double>(stretchBlocks + 1);
-    stretch.peakDb = peak > 0 ? 20.0 * std::log10(peak) : -200.0;
-    stretch.residentMb = residentMegabytes();
-    figures.push_back(stretch);
+    current.stuck = processor.getEngine().countSoundingKeys();
+    current.meanMicros = sum / static_cast<double>(stretchBlocks + 1);
+    current.peakDb = peak > 0 ? 20.0 * std::log10(peak) : -200.0;
+    current.residentMb = residentMegabytes();
+    figures.push_back(current);
     std::printf("%7d  %7.1f  %11.1f  %13.1f  %14.0f  %9.1f  %5d  %8lld\n", s + 1,
-                (s + 1) * stretchMinutes, stretch.residentMb, stretch.meanMicros,
-                stretch.worstMicros, stretch.peakDb, stretch.stuck, stretch.unusable);
+                (s + 1) * stretchMinutes, current.residentMb, current.meanMicros,
+                current.worstMicros, current.peakDb, current.stuck, current.unusable);
     std::fflush(stdout);
   }
 
