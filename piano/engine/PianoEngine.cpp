@@ -134,8 +134,14 @@ void PianoEngine::setVoicing(const Voicing& newVoicing) noexcept {
 }
 
 void PianoEngine::setTuning(const KeyValues& frequencies) noexcept {
+  tuningWaits = false;
   if (frequencies == tuning)
     return;
+  if (prepared && countSoundingKeys() > 0) {
+    waitingTuning = frequencies;
+    tuningWaits = true;
+    return;
+  }
   tuning = frequencies;
   if (!prepared)
     return;
@@ -357,6 +363,8 @@ void PianoEngine::allNotesOff() noexcept {
 }
 
 PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
+  if (tuningWaits && countSoundingKeys() == 0)
+    setTuning(waitingTuning);
   const std::size_t n = std::min(count, kMaxSection);
   const auto span = [n](SectionBlock& block) { return std::span<float>(block.data(), n); };
   const Section section{

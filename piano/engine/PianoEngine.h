@@ -51,8 +51,9 @@ public:
   // The player's voicing; the sympathetic strings are rebuilt when their design changes.
   void setVoicing(const Voicing& newVoicing) noexcept;
   // The frequency every key is tuned to (index 0 is A0); the strings, the sympathetic strings
-  // and the duplex segments follow. A sounding key rings on and takes its new pitch at its
-  // next stroke.
+  // and the duplex segments follow. While a key sounds the new tuning waits, and it takes
+  // over in the first section in which none does: strings retuned while they ring can grow
+  // without bound.
   void setTuning(const KeyValues& frequencies) noexcept;
   // The frequencies the keys are tuned to.
   const KeyValues& getTuning() const noexcept { return tuning; }
@@ -170,6 +171,8 @@ private:
   bool designedModes = true;
   Voicing voicing;
   KeyValues tuning = equalFrequencies();
+  KeyValues waitingTuning{}; // a tuning asked for while keys sounded
+  bool tuningWaits = false;  // whether waitingTuning is still to be applied
   double velocityCurve = 1.0;
   double sampleTime = 1.0 / 48000.0;
   ModelKind model = ModelKind::smallGrand;

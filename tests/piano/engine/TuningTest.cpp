@@ -209,9 +209,10 @@ TEST(KeyTuning, RenderedKeysSoundAtTheirTargets) {
   }
 }
 
-// A retuning leaves a sounding key's strings as they ring and reaches them at the next
-// stroke; a silent key takes its new tuning at its stroke; neither allocates.
-TEST(KeyTuning, RetuningTakesEffectAtTheNextStrokeWithoutAllocating) {
+// A retuning asked for while keys sound waits: the sounding key rings on as it was and a key
+// struck meanwhile takes the old tuning too (strings retuned while they ring can grow without
+// bound). Once no key sounds, the next strokes take the new tuning; nothing allocates.
+TEST(KeyTuning, RetuningWaitsUntilNoKeySoundsAndReachesTheNextStrokesWithoutAllocating) {
   auto engine = std::make_unique<PianoEngine>(embeddedBoards());
   engine->prepare(kRate);
   std::vector<float> left(256), right(256);
@@ -232,11 +233,21 @@ TEST(KeyTuning, RetuningTakesEffectAtTheNextStrokeWithoutAllocating) {
   const double before = firstPartial(69);
   const KeyValues tuned =
       tuningOf(engine->getModel(), Temperament::quarterCommaMeantone, 415.0, Stretch::none);
+  const double untuned60 = engine->getKey(60).getNote().frequency;
   {
     norva::testing::AllocationGuard guard;
     engine->setTuning(tuned);
     engine->render(left, right);
     EXPECT_EQ(firstPartial(69), before) << "a sounding key rings on as it was";
+    engine->noteOn(60, 0.5f);
+    engine->render(left, right);
+    EXPECT_EQ(engine->getKey(60).getNote().frequency, untuned60) << "the tuning waits";
+    engine->noteOff(69, 0.5f);
+    engine->noteOff(60, 0.5f);
+    for (int block = 0; block < 2000 && engine->countSoundingKeys() > 0; ++block)
+      engine->render(left, right);
+    ASSERT_EQ(engine->countSoundingKeys(), 0);
+    engine->render(left, right);
     engine->noteOn(69, 0.5f);
     engine->noteOn(60, 0.5f);
     engine->render(left, right);

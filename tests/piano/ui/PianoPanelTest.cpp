@@ -170,8 +170,8 @@ TEST_F(PianoPanel, LayoutOfTheGrandsAndTheUpright) {
 
     auto built = view();
     const auto layout = built.planLayout();
-    // The tuning section, with its scale controls, is the widest row.
-    EXPECT_EQ(layout.preferredWidth, 936);
+    // The tuning section, with its scale controls and captions on two lines, is the widest row.
+    EXPECT_EQ(layout.preferredWidth, 998);
     EXPECT_EQ(layout.preferredHeight, c.preferredHeight);
     // The instrument section spans the content width; a row of three sections, the tuning
     // section alone, then two rows of three follow.
@@ -183,8 +183,8 @@ TEST_F(PianoPanel, LayoutOfTheGrandsAndTheUpright) {
     const std::vector<juce::Rectangle<int>> expected = {
         // The body's section is 5 pixels wider for the model names in its choice, the strings'
         // 4 for "Inharmonicity", one word wider than a knob.
-        {0, 0, 920, section},  {0, row1, 269, 124},   {277, row1, 232, 124}, {517, row1, 308, 124},
-        {0, tuning, 920, 124}, {0, row2, 408, 124},   {416, row2, 232, 124}, {656, row2, 160, 124},
+        {0, 0, 982, section},  {0, row1, 269, 124},   {277, row1, 232, 124}, {517, row1, 308, 124},
+        {0, tuning, 982, 124}, {0, row2, 408, 124},   {416, row2, 232, 124}, {656, row2, 160, 124},
         {0, row3, 232, 124},   {240, row3, 492, 124}, {740, row3, 88, 124}};
     EXPECT_EQ(layout.sections, expected);
   }
@@ -284,7 +284,7 @@ TEST_F(PianoPanel, SnapshotsInThePianoLook) {
       const auto image = stage.createComponentSnapshot(stage.getLocalBounds(), true, scale);
       norva::testing::keepImage(image, juce::String("piano/panel-") + m.name + "@" +
                                            juce::String(static_cast<int>(scale)) + "x");
-      EXPECT_EQ(image.getWidth(), juce::roundToInt(936 * scale));
+      EXPECT_EQ(image.getWidth(), juce::roundToInt(998 * scale));
 
       // Every knob shows the piano look's ivory pointer and its value box on the input
       // background.

@@ -103,13 +103,15 @@ start_app() {
 
 # (The awk programs read their whole input: an early exit would fail the pipe.)
 # The editor inside the window: its top is the first line of the header's colour below the
-# window's title bar; its width the header's run of that colour.
+# window's title bar; its width reaches to the last pixel of that colour on the line below.
 locate_editor() {
   local file="$1"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   ex="" ey=""
   local y
-  for y in $(seq "$Y" $((Y + 80))); do
+  # The window's own title bar (26 pixels, the framework's default) is drawn in the header's
+  # colour too: the search starts below it.
+  for y in $(seq $((Y + 26)) $((Y + 106))); do
     if [[ "$(colour "$file" $((X + 12)) "$y")" == "#222327" ]]; then
       ey=$y
       break
@@ -119,16 +121,21 @@ locate_editor() {
   ex=$(convert "$file" -crop "${WIDTH}x1+${X}+$((ey + 2))" txt:- |
     awk 'NR > 1 && $3 == "#222327" && !found { split($1, p, /[,:]/); print p[1]; found = 1 }')
   ex=$((X + ex))
+  # The run reaches to the last pixel of the header's colour: buttons in the header (the app's
+  # Options button) interrupt it.
   ew=$(convert "$file" -crop "${WIDTH}x1+${ex}+$((ey + 2))" txt:- |
-    awk 'NR > 1 && $3 != "#222327" && !found { split($1, p, /[,:]/); print p[1]; found = 1 }
-         END { if (!found) print 0 }')
+    awk 'NR > 1 && $3 == "#222327" { split($1, p, /[,:]/); last = p[1] + 1 }
+         END { print last + 0 }')
   [[ "$ew" -gt 700 ]] || fail "editor width $ew at $ex,$ey ($file)"
   eh=$((Y + HEIGHT - ey))
   # The header's layout (the window's own rules).
   transpose_right=$((ex + ew - 16 - 68 - 8))
-  local space=$((ew - 404)) bar
+  # Left of the preset bar: the title, the computer keyboard's octave and a gap (16 + 100 + 76
+  # + 16); right of it: a gap, the zoom, the transpose control and the language buttons (8 +
+  # 52 + 4 + 172 + 8 + 68 + 16).
+  local space=$((ew - 208 - 328)) bar
   bar=$((space < 300 ? space : 300))
-  bar_x=$((ex + 132 + (space - bar) / 2))
+  bar_x=$((ex + 208 + (space - bar) / 2))
   bar_w=$bar
   header_y=$((ey + 20))
   band_y=$((ey + 40))
@@ -141,7 +148,8 @@ opened="$last"
 locate_editor "$opened"
 echo "editor at $ex,$ey, $ew wide, $eh high"
 name_x=$((bar_x + 30 + (bar_w - 86) / 2))
-name_area=("$((bar_x + 30))" "$((ey + 8))" "$((bar_w - 86))" 24)
+# The name inside its box (the focus ring on the box's edge left out).
+name_area=("$((bar_x + 34))" "$((ey + 12))" "$((bar_w - 94))" 16)
 
 # --- A tooltip --------------------------------------------------------------------------------
 # Resting on the German button shows its tooltip below it (the window's tooltips start when
@@ -212,12 +220,18 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 [[ $((Y + HEIGHT - ey)) -gt "$eh" || "$(differing "$german" "$opened_library" "$ex" $((band_y + 68)) "$ew" 100)" -gt 1000 ]] ||
   fail "the library did not open ($opened_library)"
 click $((ex + ew - 31)) $((band_y + 68 + 15))
-chooser="$(timeout 20 xdotool search --sync --onlyvisible --name "MIDI-Dateien" | head -n 1)" ||
-  fail "the file chooser did not open"
 sleep 1
-# The framework's own chooser, in the home folder: open the folder "songs" (its first row),
-# choose the piece (the first row there) and press the open button at the bottom right.
-eval "$(xdotool getwindowgeometry --shell "$chooser")"
+# The framework's own chooser, drawn inside the window in the window's look (600 by 500 pixels,
+# in the window's middle), in the home folder: open the folder "songs" (its first row), choose
+# the piece (the first row there) and press the open button at the bottom right.
+shot file-chooser-open
+[[ "$(differing "$opened_library" "$last" $((ex + ew / 2 - 150)) $((ey + 100)) 300 200)" -gt 1000 ]] ||
+  fail "the file chooser did not open ($last)"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+X=$((X + WIDTH / 2 - 300))
+Y=$((Y + HEIGHT / 2 - 250))
+WIDTH=600
+HEIGHT=500
 xdotool mousemove $((X + 80)) $((Y + 94))
 sleep 0.2
 xdotool click --repeat 2 --delay 80 1
