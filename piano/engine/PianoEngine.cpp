@@ -138,9 +138,14 @@ void PianoEngine::setTuning(const KeyValues& frequencies) noexcept {
   if (frequencies == tuning)
     return;
   if (prepared && countSoundingKeys() > 0) {
-    waitingTuning = frequencies;
-    tuningWaits = true;
-    return;
+    // Keys still marked sounding in a quiet instrument are let go (nothing can be heard of
+    // them), so the tuning need not wait for the next section.
+    if (!isQuiet()) {
+      waitingTuning = frequencies;
+      tuningWaits = true;
+      return;
+    }
+    reset();
   }
   tuning = frequencies;
   if (!prepared)
@@ -206,6 +211,9 @@ void PianoEngine::extendTail(double seconds) noexcept {
 void PianoEngine::noteOn(int note, float velocity) noexcept {
   if (!isKeyNote(note) || !prepared)
     return;
+  // A silent instrument renders no sections, so a waiting tuning may still wait here.
+  if (tuningWaits)
+    setTuning(waitingTuning);
   const std::size_t k = keyIndexOf(note);
   float e = kDynamicsCentre + (velocity - kDynamicsCentre) * dynamics;
   dampers.press(k);
@@ -363,7 +371,7 @@ void PianoEngine::allNotesOff() noexcept {
 }
 
 PianoEngine::Section PianoEngine::renderSection(std::size_t count) noexcept {
-  if (tuningWaits && countSoundingKeys() == 0)
+  if (tuningWaits)
     setTuning(waitingTuning);
   const std::size_t n = std::min(count, kMaxSection);
   const auto span = [n](SectionBlock& block) { return std::span<float>(block.data(), n); };
@@ -447,6 +455,8 @@ bool PianoEngine::isQuiet() const noexcept {
 }
 
 void PianoEngine::passQuiet(std::size_t count) noexcept {
+  if (tuningWaits)
+    setTuning(waitingTuning);
   const std::size_t n = std::min(count, kMaxSection);
   advanceSection(n);
   finishSection(n);

@@ -14,8 +14,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <limits>
+#include <map>
 
 #include <dlfcn.h>
 
@@ -382,8 +382,9 @@ TEST_P(EachFormat, UnusableParameterValuesWhileNotesAndPedalsSound) {
   midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
   buffer.clear();
   instance->processBlock(buffer, midi);
-  // Four seconds for what still rings to die away, then the same note on both.
-  const int silence = 4 * static_cast<int>(sampleRate) / blockSize;
+  // Twenty seconds for what still rings to die away (strings the extremes left ringing long,
+  // and a tuning asked for meanwhile waits for them), then the same note on both.
+  const int silence = 20 * static_cast<int>(sampleRate) / blockSize;
   const float expected = peakOfOneNote(*fresh, silence);
   const float played = peakOfOneNote(*instance, silence);
   EXPECT_GT(expected, 1.0e-3f);
